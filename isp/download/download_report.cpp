@@ -59,9 +59,9 @@ QString next_ok_count(const QString &count_text) {
 
 QString countdown_text(const QString &report, int seconds_left) {
     const QString n = QString::number(seconds_left);
-    return report + QStringLiteral("\r\n\r\nProgram succeed. / 下载成功.") +
-           QStringLiteral("\r\n\r\nAfter a few seconds re-connect will continue.  ") + n +
-           QStringLiteral("\r\n\r\nChinese:几秒钟后将继续下载下一个 MCU...  ") + n;
+    return report + QStringLiteral("\n\nProgram succeed. / 下载成功.") +
+           QStringLiteral("\n\nAfter a few seconds re-connect will continue.  ") + n +
+           QStringLiteral("\n\nChinese:几秒钟后将继续下载下一个 MCU...  ") + n;
 }
 
 QStringList clock_lines(const QString &protocol_letter, float chip_clock_hz, bool double_speed) {
