@@ -1,4 +1,4 @@
-// Start-up of the window, the Enter and Esc keys, the stop routines and the deferred save.
+// The first show of the window, the Enter and Esc keys and the stop routines.
 #include "window/frmMain.h"
 
 #include "window/controls.h"
@@ -13,34 +13,6 @@
 #include <QTextEdit>
 
 namespace isp {
-
-void frmMain::Form_Load() {
-    unloading = kClear;
-    resize(px(12000), px(9045));
-    connected = kClear;
-    // The empty code buffer and its extents; the hex view draws it once the buffer code runs.
-    code_buffer.fill(0);
-    file_start = 0;
-    file_end = 1023;
-    range_start = 0;
-    range_end = 1023;
-    frame_header = kClear;
-    disable_action_buttons();
-    comDownload[0]->setEnabled(true);
-    comSendUserCode->setEnabled(true);
-    labKbyte->setText(QString());
-    calibrate_cpu_loop();
-    chip_model_text.clear();
-    VScroll1->setPageStep(16);
-    VScroll1->setSingleStep(1);
-    auto_increase_armed = kClear;
-    cobBaudMax->setCurrentIndex(0);
-    if (TabStrip1->currentIndex() != 0)
-        TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
-    else
-        TabStrip1_Click();
-    edit_confirmed = kClear;
-}
 
 void frmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -92,8 +64,5 @@ void frmMain::com_Demo_Stop_Click() {
     demo_stop = kSet;
     demo_mode = kClear;
 }
-
-// The settings store comes with the persisted-settings work; until then a change is not kept.
-void frmMain::save_settings() {}
 
 } // namespace isp

@@ -21,6 +21,7 @@ void frmMain::wire_handlers() {
     // ---- image ----
 
     // ---- download ----
+    wire_settings_triggers();
 }
 
 } // namespace isp
