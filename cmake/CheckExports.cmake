@@ -1,5 +1,6 @@
 # Checks the export table of a Windows module against its .def file: exactly the named exports,
 # each at its ordinal. Run as: cmake -DOBJDUMP=... -DMODULE=X.DLL -DDEF=X.def -P CheckExports.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/QvxDefFile.cmake)
 qvx_read_def(${DEF} ordinals names symbols)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -45,6 +46,14 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 list(SORT expected)
+
+# No export beyond the .def's, not even one without a name.
+string(REGEX MATCH "Number in:[ \t\n]*Export Address Table[ \t]+([0-9a-fA-F]+)" count_line "${dump}")
+math(EXPR slots "0x${CMAKE_MATCH_1}")
+list(LENGTH ordinals wanted)
+if(NOT slots EQUAL wanted)
+  message(FATAL_ERROR "${MODULE}: ${slots} exports, the .def names ${wanted}")
+endif()
 
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "${MODULE}: exports by name are\n  ${found}\nexpected (ordinal:name)\n  ${expected}")

@@ -6,6 +6,10 @@
 #   finds, exporting the same names through GetProcAddress (decorated names included) and
 #   nothing else. NO_CODE: a resource-only module without an entry point.
 #
+# qvx_add_program(NAME SOURCES ... LIBS ...)
+#   A program that starts at WinMain: NAME.EXE (a GUI program) in the Windows build, checked to
+#   need no mingw runtime DLL; on Linux build/programs/NAME.EXE with main() from winapi_main.
+#
 # qvx_add_resources(target file.rc [INCLUDE_DIRS ...])
 #   Compiles the .rc with the mingw-w64 windres in both builds: linked into the Windows module,
 #   embedded as a .res image in the Linux module for FindResourceW/LoadStringW of platform/winapi.
@@ -38,10 +42,14 @@ function(qvx_add_module name)
       add_test(NAME windows.exports.${name}
                COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:${name}> -DDEF=${M_DEF}
                        -P ${QVX_CMAKE_DIR}/CheckExports.cmake)
+      _qvx_import_library(${name} ${M_DEF})
     endif()
+    add_test(NAME windows.runtime_free.${name}
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}> -DRUNTIME_FREE=ON
+                     -P ${QVX_CMAKE_DIR}/CheckImports.cmake)
     if(M_NO_CODE)
       set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
-      target_link_options(${name} PRIVATE -nostdlib -Wl,--no-entry)
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
     else()
       target_link_options(${name} PRIVATE -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>)
     endif()
@@ -85,6 +93,52 @@ function(qvx_add_module name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${version_script})
 endfunction()
 
+# The import library that ld writes for a .def with decorated export names ("_F@4=F@4") names
+# the import symbol after the export ("__F@4"), which no caller's declaration of F produces.
+# dlltool writes one whose symbol is the caller's "_F@4" and whose import is by the export name.
+function(_qvx_import_library name def)
+  find_program(QVX_DLLTOOL NAMES ${TOOLCHAIN_PREFIX}-dlltool i686-w64-mingw32-dlltool REQUIRED)
+  qvx_read_def(${def} ordinals names symbols)
+  set(lines "")
+  list(LENGTH ordinals count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET ordinals ${i} ordinal)
+    list(GET names ${i} export_name)
+    list(GET symbols ${i} symbol)
+    if(export_name STREQUAL "")
+      string(APPEND lines "    ${symbol} @${ordinal} NONAME\n")
+    elseif(export_name MATCHES "^_([A-Za-z_][A-Za-z0-9_]*@[0-9]+)$")
+      string(APPEND lines "    ${CMAKE_MATCH_1} @${ordinal} == ${export_name}\n")
+    else()
+      string(APPEND lines "    ${export_name} @${ordinal}\n")
+    endif()
+  endforeach()
+  set(import_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.import.def)
+  qvx_write_if_changed(${import_def} "LIBRARY \"${name}.DLL\"\nEXPORTS\n${lines}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${QVX_DLLTOOL} --input-def ${import_def} --dllname ${name}.DLL --output-lib $<TARGET_LINKER_FILE:${name}>
+    COMMENT "Import library for callers of ${name}"
+    VERBATIM)
+endfunction()
+
+function(qvx_add_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  if(QVX_WINDOWS_BUILD)
+    add_executable(${name} WIN32 ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+    target_link_options(${name} PRIVATE -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>)
+    add_test(NAME windows.runtime_free.${name}
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}> -DRUNTIME_FREE=ON
+                     -P ${QVX_CMAKE_DIR}/CheckImports.cmake)
+  else()
+    add_executable(${name} ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS} winapi_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
+  endif()
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".EXE")
+endfunction()
+
 function(qvx_add_resources target rc)
   cmake_parse_arguments(R "" "" "INCLUDE_DIRS" ${ARGN})
   get_filename_component(rc ${rc} ABSOLUTE)
@@ -124,7 +178,7 @@ function(qvx_add_resources target rc)
   # FindResourceW looks for.
   set(embed_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   qvx_write_if_changed(${embed_cpp} "// Generated: the compiled resources of ${target} (${rc}).
-__asm__(\".section .rodata.qvx_resources,\\\"a\\\"\\n\"
+__asm__(\".section qvx_resources,\\\"a\\\"\\n\"
         \".balign 4\\n\"
         \".globl qvx_res_image_begin\\n.hidden qvx_res_image_begin\\n\"
         \"qvx_res_image_begin:\\n\"
@@ -139,4 +193,9 @@ extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char *const
 ")
   set_source_files_properties(${embed_cpp} PROPERTIES OBJECT_DEPENDS ${out})
   target_sources(${target} PRIVATE ${embed_cpp})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # GetModuleHandleW(NULL) finds a program's resources through its dynamic symbol table.
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=qvx_module_resources)
+  endif()
 endfunction()

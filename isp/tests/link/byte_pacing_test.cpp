@@ -13,12 +13,10 @@ TEST(BytePacing, DelayFollowsRateAndBaudError) {
         float baud_error;
         int32_t expected;
     } cases[] = {
-        {"115200,n,8,1", 100000, 0.0f, 5208},
-        {"115200,n,8,1", 100000, -3.0f, 7292}, // factor 1.4
-        {"115200,n,8,1", 100000, -0.5f, 5729}, // factor 1.1
-        {"115200,n,8,1", 100000, 2.5f, 5208},  // a fast chip needs no stretch
-        {"9600,n,8,1", 100000, 0.0f, 62500},
-        {"1200", 1000, 0.0f, 5000},
+        {"115200,n,8,1", 100000, 0.0f, 5208},  {"115200,n,8,1", 100000, -3.0f, 7292}, // factor 1.4
+        {"115200,n,8,1", 100000, -0.5f, 5729},                                        // factor 1.1
+        {"115200,n,8,1", 100000, 2.5f, 5208}, // a fast chip needs no stretch
+        {"9600,n,8,1", 100000, 0.0f, 62500},   {"1200", 1000, 0.0f, 5000},
     };
     for (const auto &c : cases) {
         const auto loops = byte_delay_loops_for(c.settings, c.loops_per_ms, c.baud_error);
@@ -57,8 +55,10 @@ TEST(CommandFrames, ShortAndDemoFrames) {
     ASSERT_TRUE(f82);
     EXPECT_EQ(*f82, (std::array<uint8_t, 6>{0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16}));
     EXPECT_FALSE(short_command_frame(0x83));
-    EXPECT_EQ(demo_command_frame(0xB0), (std::array<uint8_t, 8>{0x5A, 0xA5, 0x00, 0x08, 0xB0, 0x01, 0xB7, 0x16}));
-    EXPECT_EQ(demo_command_frame(0xB5), (std::array<uint8_t, 8>{0x5A, 0xA5, 0x00, 0x08, 0xB5, 0x01, 0xBC, 0x16}));
+    EXPECT_EQ(demo_command_frame(0xB0),
+              (std::array<uint8_t, 8>{0x5A, 0xA5, 0x00, 0x08, 0xB0, 0x01, 0xB7, 0x16}));
+    EXPECT_EQ(demo_command_frame(0xB5),
+              (std::array<uint8_t, 8>{0x5A, 0xA5, 0x00, 0x08, 0xB5, 0x01, 0xBC, 0x16}));
 }
 
 TEST(CommSettings, ParsesWhatTheControlAccepts) {

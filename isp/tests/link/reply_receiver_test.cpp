@@ -64,8 +64,8 @@ Bytes with_byte(Bytes f, size_t pos, uint8_t v) {
 }
 
 const Bytes kHeader = {0x46, 0xB9};
-const Bytes kStatus = boot({0x80});            // 68 00 06 80 EE 16
-const Bytes kLong = boot(Bytes(280, 0x33));    // L = 285
+const Bytes kStatus = boot({0x80});         // 68 00 06 80 EE 16
+const Bytes kLong = boot(Bytes(280, 0x33)); // L = 285
 const Bytes kDemoReply = demo({0xB0, 0x00});
 
 enum Mode { kBoot, kBootHeader, kCrc, kDemoMode };
@@ -90,7 +90,14 @@ std::vector<Case> cases() {
         demo_by_byte.push_back({b});
     return {
         {"status reply", kBoot, true, {kStatus}, -1, 0, 0, 6, kStatus},
-        {"echoes before the reply are dropped", kBoot, true, {cat({{0x7F, 0x7F, 0x00}, kStatus})}, -1, 0, 0, 6,
+        {"echoes before the reply are dropped",
+         kBoot,
+         true,
+         {cat({{0x7F, 0x7F, 0x00}, kStatus})},
+         -1,
+         0,
+         0,
+         6,
          kStatus},
         {"bad sum", kBoot, true, {with_byte(kStatus, 4, 0xEF)}, 0, 0, -1, 0, {}},
         {"bad end byte", kBoot, true, {with_byte(kStatus, 5, 0x17)}, 0, 0, 0, 0, {}},
@@ -101,25 +108,78 @@ std::vector<Case> cases() {
         {"L too big", kBoot, true, {{0x68, 0x01, 0x2E, 0x80, 0x00, 0x16}}, 0, 0, 0, 0, {}},
         {"L too small", kBoot, true, {{0x68, 0x00, 0x02, 0x16}}, 0, 0, 0, 0, {}},
         {"L zero", kBoot, true, {{0x68, 0x00, 0x00, 0x80, 0xEE, 0x16}}, 0, 0, 0, 0, {}},
-        {"resynchronises after an impossible length", kBoot, true, {cat({{0x68, 0x7F, 0x7F}, kStatus})}, -1, 0, 0,
-         6, kStatus},
+        {"resynchronises after an impossible length",
+         kBoot,
+         true,
+         {cat({{0x68, 0x7F, 0x7F}, kStatus})},
+         -1,
+         0,
+         0,
+         6,
+         kStatus},
         {"split one byte per event", kBoot, true, one_by_one, -1, 0, 0, static_cast<int>(kLong.size()),
          Bytes(kLong.begin(), kLong.begin() + 10)},
-        {"split header and body", kBootHeader, true, {{0x46}, {0xB9, 0x68}, {0x00, 0x06}, {0x80, 0xEE, 0x16}}, -1,
-         0, 0, 6, kStatus},
-        {"two frames in one event: the second is stored behind", kBoot, true, {cat({kStatus, boot({0x81})})}, -1,
-         0, 0, 12, kStatus},
+        {"split header and body",
+         kBootHeader,
+         true,
+         {{0x46}, {0xB9, 0x68}, {0x00, 0x06}, {0x80, 0xEE, 0x16}},
+         -1,
+         0,
+         0,
+         6,
+         kStatus},
+        {"two frames in one event: the second is stored behind",
+         kBoot,
+         true,
+         {cat({kStatus, boot({0x81})})},
+         -1,
+         0,
+         0,
+         12,
+         kStatus},
         {"crc reply", kCrc, true, {crc_frame({0x86, 0x01})}, -1, 0, 0, 8, crc_frame({0x86, 0x01})},
-        {"bad crc stays in the buffer", kCrc, true, {with_byte(crc_frame({0x86, 0x01}), 5, 0x00)}, 0, 0, -1, 8,
+        {"bad crc stays in the buffer",
+         kCrc,
+         true,
+         {with_byte(crc_frame({0x86, 0x01}), 5, 0x00)},
+         0,
+         0,
+         -1,
+         8,
          {0x68, 0x00, 0x08, 0x86}},
         {"demo reply", kDemoMode, true, {kDemoReply}, 0, -1, 0, 9, kDemoReply},
         {"demo reply byte by byte", kDemoMode, false, demo_by_byte, 0, -1, 0, 9, kDemoReply},
         {"demo bad sum", kDemoMode, true, {with_byte(kDemoReply, 6, 0x00)}, 0, 0, 0, 0, {}},
-        {"demo bad end byte flushes", kDemoMode, true, {with_byte(kDemoReply, 8, 0x00)}, 0, 0, 0, 0, {}, true},
+        {"demo bad end byte flushes",
+         kDemoMode,
+         true,
+         {with_byte(kDemoReply, 8, 0x00)},
+         0,
+         0,
+         0,
+         0,
+         {},
+         true},
         {"a second 5A is not the A5", kDemoMode, true, {cat({{0x5A}, kDemoReply})}, 0, 0, 0, -1, {}},
-        {"stray A5 and a lone 5A", kDemoMode, true, {cat({{0xA5, 0x5A, 0x00}, kDemoReply})}, 0, -1, 0, 9, kDemoReply},
+        {"stray A5 and a lone 5A",
+         kDemoMode,
+         true,
+         {cat({{0xA5, 0x5A, 0x00}, kDemoReply})},
+         0,
+         -1,
+         0,
+         9,
+         kDemoReply},
         {"demo L too big", kDemoMode, true, {{0x5A, 0xA5, 0x02, 0x00, 0x16}}, 0, 0, 0, 0, {}},
-        {"demo after noise with a 5A", kDemoMode, true, {cat({{0x00, 0x11}, kDemoReply})}, 0, -1, 0, 9, kDemoReply},
+        {"demo after noise with a 5A",
+         kDemoMode,
+         true,
+         {cat({{0x00, 0x11}, kDemoReply})},
+         0,
+         -1,
+         0,
+         9,
+         kDemoReply},
     };
 }
 
@@ -175,9 +235,14 @@ TEST(ReplyReceiver, CountSaturatesAndNothingIsWrittenPastTheBuffer) {
     flood.resize(40000, 0x55);
     receive_bytes(s, flood);
     EXPECT_EQ(s.rx_count, 0); // judged at 301 bytes: no end byte, dropped; the rest is lost with it
-    s.rx_count = 32760;
-    receive_bytes(s, Bytes(100, 0x01));
+    // Bytes keep arriving behind a good reply until the next sender flushes: counted, not stored.
+    receive_bytes(s, kStatus);
+    ASSERT_EQ(s.reply_ok, -1);
+    for (int i = 0; i < 40; ++i)
+        receive_bytes(s, Bytes(1000, 0x7F));
     EXPECT_EQ(s.rx_count, 32767);
+    EXPECT_EQ(s.reply_ok, -1);
+    EXPECT_EQ(s.rx_buffer[0], 0x68);
 }
 
 TEST(ReplyReceiver, GoodReplyClearsHeaderFlagsAndStaysForTheSender) {
