@@ -72,7 +72,13 @@ class ImageWindowTest : public ::testing::Test {
 
     void select_model(const char *name) {
         w->combMcuModel->setCurrentText(QString::fromLatin1(name));
-        qvx_test::pump_for(30); // the deferred save shows the ranges
+        wait_for([this] { return !w->Timer3->running(); }); // the deferred save shows the ranges
+    }
+
+    // Runs the event loop until done() holds (at most 10 s, for a loaded machine).
+    template <typename F> void wait_for(F done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            qvx_test::pump_for(5);
     }
 
     void open(const QString &path) {
@@ -248,7 +254,8 @@ TEST_F(ImageWindowTest, EditingTheBufferAsksOnceEvery20Seconds) {
     EXPECT_EQ(w->code_buffer[0x13] >> 4, 7);
     EXPECT_TRUE(w->txtBuffer2->toPlainText().contains(QStringLiteral(" 000010   ")));
 
-    qvx_test::pump_for(400); // Timer11 at a hundredth of its 20 s
+    EXPECT_TRUE(w->Timer11->running());
+    wait_for([this] { return !w->Timer11->running(); }); // at a hundredth of its 20 s
     EXPECT_EQ(w->edit_confirmed, kClear);
     log.answers = {vbNo};
     w->txtBuffer2_KeyPress(QChar('1'));
