@@ -141,6 +141,7 @@ void frmMain::save_settings() {
                          (Option2[0]->isChecked() ? 1 : 0);
     values.fill_ff = optFillbyte[0]->isChecked();
     values.com_port = combCommPort->currentIndex();
+    show_isp_ranges(); // the range boxes of Step 1 follow the model only here
     values.user_code = chosen(user_code_boxes());
     values.demo_download = chosen(demo_download_boxes());
     values.demo_user_code = chosen(demo_user_code_boxes());

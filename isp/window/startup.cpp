@@ -27,12 +27,7 @@ void frmMain::Form_Load() {
     }
     load_settings();
     connected = kClear;
-    // The empty code buffer and its extents; the hex view draws it once the buffer code runs.
-    code_buffer.fill(0);
-    file_start = 0;
-    file_end = 1023;
-    range_start = 0;
-    range_end = 1023;
+    init_buffer(0);
     frame_header = kClear;
     disable_action_buttons();
     comDownload[0]->setEnabled(true);
@@ -43,6 +38,8 @@ void frmMain::Form_Load() {
     VScroll1->setPageStep(16);
     VScroll1->setSingleStep(1);
     auto_increase_armed = kClear;
+    load_auto_increase_settings();
+    cheAuto_Increase_Click();
     cobBaudMax->setCurrentIndex(0); // the Max Baud choice is not kept: every start offers 115200
     if (TabStrip1->currentIndex() != 0)
         TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
