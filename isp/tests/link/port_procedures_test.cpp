@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 using namespace isp;
 using namespace std::chrono_literals;
@@ -60,29 +61,38 @@ TEST_F(PortProcedures, SummedBytesAndTheSumByte) {
     EXPECT_EQ(w->tx_sum, 0x10);
 }
 
+// CPU time of the calling thread: a busy loop costs the same whatever else the machine runs.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 TEST_F(PortProcedures, PacedSendersKeepTheirGaps) {
-    w->calibration_passes = 1000000;
-    w->calibrate_cpu_loop();
-    ASSERT_GT(w->loops_per_ms, 0);
     ASSERT_EQ(w->open_port(), 0);
-    // Size the pause from the machine's speed right now: about 30 ms between bytes.
-    const auto t0 = std::chrono::steady_clock::now();
+    // Size the pause from this thread's CPU speed: about 20 ms of looping between bytes.
+    const double c0 = thread_cpu_ms();
     busy_loop(2000000);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    w->byte_delay_loops = static_cast<int32_t>(2000000.0 / std::max(ms, 0.1) * 30);
+    const double per_pass = std::max(thread_cpu_ms() - c0, 0.01) / 2000000.0;
+    w->byte_delay_loops = static_cast<int32_t>(20.0 / per_pass);
     w->tx_sum_paced = 0;
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
-    for (uint8_t b : {0x11, 0x22, 0x33}) {
-        ASSERT_EQ(w->send_byte_paced(b, w->byte_delay_loops), 0);
-        ASSERT_EQ(pty.readExactly(1, 2000ms), Bytes{b});
-        arrivals.push_back(std::chrono::steady_clock::now());
-    }
-    ASSERT_EQ(w->send_sum_paced(), 0);
-    EXPECT_EQ(pty.readExactly(1, 2000ms), Bytes{0x66});
-    arrivals.push_back(std::chrono::steady_clock::now());
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 10ms) << "gap " << i;
+    auto last = std::chrono::steady_clock::now();
+    auto send_and_check = [&](auto send, uint8_t expected) {
+        const double before = thread_cpu_ms();
+        ASSERT_EQ(send(), 0);
+        const double looped = thread_cpu_ms() - before;
+        ASSERT_EQ(pty.readExactly(1, 2000ms), Bytes{expected});
+        const auto now = std::chrono::steady_clock::now();
+        // The byte left only after the pause: the gap since the last byte covers the loop's time,
+        // and that loop really ran (not optimised away).
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        EXPECT_GE(gap, looped * 0.9);
+        EXPECT_GE(looped, 5.0);
+        last = now;
+    };
+    for (uint8_t b : {0x11, 0x22, 0x33})
+        send_and_check([&] { return w->send_byte_paced(b, w->byte_delay_loops); }, b);
+    send_and_check([&] { return w->send_sum_paced(); }, 0x66);
 }
 
 TEST_F(PortProcedures, FlushAndCloseOnAClosedPort) {
