@@ -111,8 +111,9 @@ class PeReader {
                     size_t at = 0;
                     if (!file_offset(rva, size, at))
                         return fail("resource data outside every section");
-                    out[ResourceKey{type, name, lang}] = std::vector<uint8_t>(
-                        img_.bytes.begin() + long(at), img_.bytes.begin() + long(at + size));
+                    out[ResourceKey{type, name, lang}] =
+                        std::vector<uint8_t>(img_.bytes.begin() + std::ptrdiff_t(at),
+                                             img_.bytes.begin() + std::ptrdiff_t(at + size));
                 }
             }
         }

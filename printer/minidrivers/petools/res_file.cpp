@@ -30,7 +30,8 @@ bool read_res_file(const std::vector<uint8_t> &f, ResourceSet &out, std::string 
             }
             const ResourceKey key{u16(at + 10), u16(at + 14), u16(at + 22)};
             const size_t data = at + headerSize;
-            out[key] = std::vector<uint8_t>(f.begin() + long(data), f.begin() + long(data + dataSize));
+            out[key] = std::vector<uint8_t>(f.begin() + std::ptrdiff_t(data),
+                                            f.begin() + std::ptrdiff_t(data + dataSize));
         }
         at += headerSize + dataSize;
         at = (at + 3) & ~size_t(3);

@@ -46,7 +46,8 @@ class ByteReader {
             ok_ = false;
             return {};
         }
-        return std::vector<uint8_t>(data_.begin() + long(at), data_.begin() + long(at + n));
+        return std::vector<uint8_t>(data_.begin() + std::ptrdiff_t(at),
+                                    data_.begin() + std::ptrdiff_t(at + n));
     }
 
   private:

@@ -44,7 +44,7 @@ bool read_glyph_table(std::span<const uint8_t> data, GlyphTable &t, std::string 
             t.handles.push_back(r.u32(run.handlesOffset + 4 * k));
         t.runs.push_back(run);
     }
-    t.raw.assign(data.begin(), data.begin() + long(t.size));
+    t.raw.assign(data.begin(), data.begin() + std::ptrdiff_t(t.size));
     return true;
 }
 
@@ -91,7 +91,8 @@ std::optional<std::vector<uint8_t>> glyph_bytes(const GlyphTable &t, char16_t un
     const size_t at = *h & 0xFFFF;
     if (at > t.raw.size() || length > t.raw.size() - at)
         return std::nullopt;
-    return std::vector<uint8_t>(t.raw.begin() + long(at), t.raw.begin() + long(at + length));
+    return std::vector<uint8_t>(t.raw.begin() + std::ptrdiff_t(at),
+                                t.raw.begin() + std::ptrdiff_t(at + length));
 }
 
 } // namespace minidriver

@@ -250,7 +250,7 @@ std::vector<uint8_t> render_command(const CommandDescriptor &command, std::span<
             out.push_back(b[i]);
             continue;
         }
-        long v = next < params.size() ? params[next] : 0;
+        int64_t v = next < params.size() ? params[next] : 0;
         if (next < command.params.size()) {
             const ParamDesc &p = command.params[next];
             // Master units to the command's units: pre-add, divide, multiply, add.
@@ -259,7 +259,7 @@ std::vector<uint8_t> render_command(const CommandDescriptor &command, std::span<
                 v /= p.sUnitDiv;
             v = v * p.sUnitMult + p.sUnitAdd;
             if (p.sMax > p.sMin)
-                v = std::clamp<long>(v, p.sMin, p.sMax);
+                v = std::clamp<int64_t>(v, p.sMin, p.sMax);
         }
         ++next;
         out.push_back(uint8_t(v));

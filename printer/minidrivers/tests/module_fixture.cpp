@@ -5,7 +5,7 @@
 #include <iterator>
 #include <map>
 
-#include "serialise.h"
+#include <winapi_sim.h>
 
 namespace minidriver::test {
 
@@ -24,23 +24,38 @@ std::vector<uint8_t> hex(std::string_view text) {
     return out;
 }
 
+HMODULE module_handle(const std::string &module) {
+    // One simulated machine for the whole test program; the modules come from the build.
+    static winapi_sim::ScopedRoot root;
+    static std::map<std::string, HMODULE> loaded;
+    auto it = loaded.find(module);
+    if (it == loaded.end()) {
+        const std::string file = module + ".DLL";
+        const std::u16string wide(file.begin(), file.end());
+        it = loaded.emplace(module, LoadLibraryW(wide.c_str())).first;
+    }
+    return it->second;
+}
+
 bool load_resource(const std::string &module, uint16_t type, uint16_t id, std::vector<uint8_t> &out) {
-    std::string file;
-    if (type == kTypeGpc && id == 1)
-        file = gpc_file();
-    else if (type == kTypeGpc && id == 2)
-        file = nt_extension_file();
-    else if (type == kTypeFont)
-        file = font_file(id);
-    else if (type == kTypeGlyphs)
-        file = glyph_file(id);
-    else
+    const HMODULE h = module_handle(module);
+    if (!h)
         return false;
-    std::ifstream in(std::string(MINIDRIVER_GEN_DIR) + "/" + module + "/" + file, std::ios::binary);
-    if (!in)
+    const HRSRC found = FindResourceExW(h, MAKEINTRESOURCEW(type), MAKEINTRESOURCEW(id), kLanguage);
+    if (!found)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const HGLOBAL data = LoadResource(h, found);
+    const auto *bytes = static_cast<const uint8_t *>(LockResource(data));
+    if (!bytes)
+        return false;
+    out.assign(bytes, bytes + SizeofResource(h, found));
     return true;
+}
+
+std::u16string load_string(const std::string &module, UINT id) {
+    WCHAR buf[256] = {};
+    const int n = LoadStringW(module_handle(module), id, buf, 256);
+    return std::u16string(buf, size_t(n));
 }
 
 const Module &module_named(const std::string &name) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <windows.h>
+
 #include "module_reader.h"
 
 namespace minidriver::test {
@@ -16,7 +18,13 @@ namespace minidriver::test {
 // "1B 3D 01" -> {0x1B, 0x3D, 0x01}.
 std::vector<uint8_t> hex(std::string_view text);
 
-// One resource of a built module; false when the module has none of that type and id.
+// The built module (NAME.DLL) loaded through the Windows layer; nullptr when it cannot be.
+HMODULE module_handle(const std::string &module);
+
+// A string of the module's string table, as LoadStringW gives it.
+std::u16string load_string(const std::string &module, UINT id);
+
+// One resource of a built module, in language 1033; false when the module has none.
 bool load_resource(const std::string &module, uint16_t type, uint16_t id, std::vector<uint8_t> &out);
 
 // The module read the driver's way; the test fails when it cannot be read.

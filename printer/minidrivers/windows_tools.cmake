@@ -1,6 +1,6 @@
-# Windows build: the three module DLLs, and the checks CTest runs on them from the build host.
+# Windows build: the generator and the resource checker run on the build host, so they are
+# compiled with its compiler; the DLLs get their fixed layout and the checks CTest runs on them.
 
-# The generator and the checker run on the build host, so they are compiled with its compiler.
 find_program(QVX_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/host)
 file(MAKE_DIRECTORY ${host_dir})
@@ -27,29 +27,13 @@ add_custom_command(
   VERBATIM)
 add_custom_target(minidriver_host_tools ALL DEPENDS ${host_dir}/minidriver_gen ${host_dir}/check_module_resources)
 
-foreach(module IN LISTS QVX_MINIDRIVERS)
-  string(TOLOWER ${module} QVX_MODULE_LOWER)
-  set(out ${minidriver_gen_dir}/${module})
-  file(MAKE_DIRECTORY ${out})
-  add_custom_command(
-    OUTPUT ${out}/${module}.rc
-    COMMAND ${host_dir}/minidriver_gen ${module} ${out}
-    DEPENDS ${host_dir}/minidriver_gen
-    COMMENT "Generating the resources of ${module}"
-    VERBATIM)
-  # The same script compiled to a .res file: what the Linux module embeds, and what the DLL's
-  # resource section is compared with.
-  add_custom_command(
-    OUTPUT ${out}/${module}.res
-    COMMAND ${CMAKE_RC_COMPILER} -O res -i ${out}/${module}.rc -o ${out}/${module}.res
-    DEPENDS ${out}/${module}.rc
-    VERBATIM)
+set(minidriver_gen_exe ${host_dir}/minidriver_gen)
+set(minidriver_gen_depends ${host_dir}/minidriver_gen)
 
-  configure_file(module/module.def.in ${CMAKE_CURRENT_BINARY_DIR}/${module}.def @ONLY)
-  add_custom_target(${module}_res ALL DEPENDS ${out}/${module}.res)
-  add_library(${module} SHARED module/bInitProc.cpp ${CMAKE_CURRENT_BINARY_DIR}/${module}.def ${out}/${module}.rc)
-  set_target_properties(${module} PROPERTIES PREFIX "" OUTPUT_NAME ${module} SUFFIX ".DLL" LINK_DEPENDS
-                                             ${CMAKE_CURRENT_SOURCE_DIR}/module/module.ld)
+# minidriver_windows_module(MODULE lower-case-name generated-dir)
+function(minidriver_windows_module module lower out)
+  # The layout the printer driver expects: preferred base 0x20000000, no entry point, and
+  # nothing but code, exports and resources (no import table, no runtime).
   target_compile_options(${module} PRIVATE -O2 -fno-exceptions -fno-asynchronous-unwind-tables -fno-ident)
   target_link_options(
     ${module}
@@ -63,10 +47,20 @@ foreach(module IN LISTS QVX_MINIDRIVERS)
     -Wl,--subsystem,windows
     -Wl,--no-insert-timestamp
     -Wl,-T,${CMAKE_CURRENT_SOURCE_DIR}/module/module.ld)
+  set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/module/module.ld)
+
+  # The script compiled to the .res image that the Linux module embeds, to compare the DLL's
+  # resource section with.
+  add_custom_command(
+    OUTPUT ${out}/${module}.res
+    COMMAND ${QVX_WINDRES} --input-format=rc --output-format=res -i ${out}/${module}.rc -o ${out}/${module}.res
+    DEPENDS ${out}/${module}.rc
+    VERBATIM)
+  add_custom_target(${module}_res ALL DEPENDS ${out}/${module}.res)
 
   add_test(NAME minidrivers.${module}.pe_image
-           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${module}>
-                   -DEXPORT_NAME=${QVX_MODULE_LOWER}.dll -P ${CMAKE_CURRENT_SOURCE_DIR}/petools/check_module_pe.cmake)
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${module}> -DEXPORT_NAME=${lower}.dll
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/petools/check_module_pe.cmake)
   add_test(NAME minidrivers.${module}.pe_resources COMMAND ${host_dir}/check_module_resources
                                                            $<TARGET_FILE:${module}> ${out}/${module}.res)
-endforeach()
+endfunction()
