@@ -1,6 +1,8 @@
 // JXA570S read back the driver's way and compared with the receipt, slip and validation tables.
 #include "module_fixture.h"
 
+#include <cstdio>
+
 namespace minidriver::test {
 namespace {
 
@@ -167,6 +169,13 @@ TEST(Jxa570s, Resolutions) {
         EXPECT_TRUE(command_is(r.commands[RES_SEND_BLOCK], rows[i].sendBlock));
         EXPECT_TRUE(command_is(r.commands[RES_END_BLOCK], rows[i].endBlock));
     }
+    // The driver names a resolution by its format string and the two resolutions.
+    const std::u16string format = load_string(kModule, UINT(res[1].sIDS));
+    char name[32];
+    std::snprintf(name, sizeof name, std::string(format.begin(), format.end()).c_str(),
+                  (h.master.x / res[1].ptTextScale.x) >> res[1].ptScaleFac.x,
+                  (h.master.y / res[1].ptTextScale.y) >> res[1].ptScaleFac.y);
+    EXPECT_STREQ(name, "80 x 72");
 }
 
 TEST(Jxa570s, PaperSizesAndSources) {
