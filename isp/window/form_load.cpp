@@ -49,7 +49,8 @@ void frmMain::showEvent(QShowEvent *event) {
 
 void frmMain::keyPressEvent(QKeyEvent *event) {
     // Enter is the window's default button (Re-Download) and Esc its cancel button (Stop),
-    // wherever the focus is, except that multi-line text boxes keep Enter for their own lines.
+    // wherever the focus is, except that multi-line text boxes keep Enter for their own lines and
+    // a button with the focus is the one Enter presses.
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         QWidget *focus = focusWidget();
@@ -57,7 +58,10 @@ void frmMain::keyPressEvent(QKeyEvent *event) {
             event->ignore();
             return;
         }
-        if (comDownload[1]->isEnabled())
+        // A button with the focus takes Enter itself; otherwise the default button does.
+        if (auto *focused = qobject_cast<QPushButton *>(focus); focused != nullptr && focused->isEnabled())
+            focused->click();
+        else if (comDownload[1]->isEnabled())
             comDownload[1]->click();
         event->accept();
         return;
