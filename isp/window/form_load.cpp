@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,13 +18,15 @@ namespace isp {
 void frmMain::Form_Load() {
     unloading = kClear;
     resize(px(12000), px(9045));
+    // ---- settings: window position and size, then load_settings (restores the model) ----
     connected = kClear;
-    // The empty code buffer and its extents; the hex view draws it once the buffer code runs.
+    // ---- image: init_buffer(0) replaces these lines and redraws the hex view ----
     code_buffer.fill(0);
     file_start = 0;
     file_end = 1023;
     range_start = 0;
     range_end = 1023;
+    // ---- image: end ----
     frame_header = kClear;
     disable_action_buttons();
     comDownload[0]->setEnabled(true);
@@ -34,12 +37,20 @@ void frmMain::Form_Load() {
     VScroll1->setPageStep(16);
     VScroll1->setSingleStep(1);
     auto_increase_armed = kClear;
+    // ---- image: load_auto_increase_settings, then cheAuto_Increase_Click ----
     cobBaudMax->setCurrentIndex(0);
     if (TabStrip1->currentIndex() != 0)
         TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
     else
         TabStrip1_Click();
     edit_confirmed = kClear;
+    // ---- settings: load_user_code_settings, then load_demo_settings ----
+    // The focus holder comes last in the tab order.
+    QWidget *last = this;
+    while (last->nextInFocusChain() != this)
+        last = last->nextInFocusChain();
+    if (last != Text1)
+        setTabOrder(last, Text1);
 }
 
 void frmMain::showEvent(QShowEvent *event) {
