@@ -20,13 +20,7 @@ void frmMain::Form_Load() {
     resize(px(12000), px(9045));
     // ---- settings: window position and size, then load_settings (restores the model) ----
     connected = kClear;
-    // ---- image: init_buffer(0) replaces these lines and redraws the hex view ----
-    code_buffer.fill(0);
-    file_start = 0;
-    file_end = 1023;
-    range_start = 0;
-    range_end = 1023;
-    // ---- image: end ----
+    init_buffer(0);
     frame_header = kClear;
     disable_action_buttons();
     comDownload[0]->setEnabled(true);
@@ -37,7 +31,8 @@ void frmMain::Form_Load() {
     VScroll1->setPageStep(16);
     VScroll1->setSingleStep(1);
     auto_increase_armed = kClear;
-    // ---- image: load_auto_increase_settings, then cheAuto_Increase_Click ----
+    load_auto_increase_settings();
+    cheAuto_Increase_Click();
     cobBaudMax->setCurrentIndex(0);
     if (TabStrip1->currentIndex() != 0)
         TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
@@ -108,7 +103,10 @@ void frmMain::com_Demo_Stop_Click() {
     demo_mode = kClear;
 }
 
-// The settings store comes with the persisted-settings work; until then a change is not kept.
-void frmMain::save_settings() {}
+// The settings store comes with the persisted-settings work; until then a change is not kept,
+// but the range boxes of Step 1 follow the model as the deferred save would show them.
+void frmMain::save_settings() {
+    show_isp_ranges();
+}
 
 } // namespace isp
