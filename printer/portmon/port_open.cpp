@@ -1,6 +1,6 @@
 #include "port_open.h"
 
-#include <winsplp.h>
+#include "spooler_context.h"
 
 #include "lptio_operations.h"
 #include "monitor_entries.h"
