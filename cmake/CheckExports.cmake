@@ -1,5 +1,6 @@
 # Checks the export table of a Windows module against its .def file: exactly the named exports,
 # each at its ordinal. Run as: cmake -DOBJDUMP=... -DMODULE=X.DLL -DDEF=X.def -P CheckExports.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/QvxDefFile.cmake)
 qvx_read_def(${DEF} ordinals names symbols)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)

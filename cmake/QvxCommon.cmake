@@ -49,7 +49,11 @@ function(qvx_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(args -runs=20000 -max_len=4096)
     if(F_SEEDS)
-      list(APPEND args ${F_SEEDS})
+      # libFuzzer saves new inputs into its first corpus folder: give it one in the build tree so
+      # the seed folders in the sources stay as committed.
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+      file(MAKE_DIRECTORY ${corpus})
+      list(APPEND args ${corpus} ${F_SEEDS})
     endif()
     add_test(NAME fuzz.${name} COMMAND ${name} ${args})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)

@@ -38,10 +38,11 @@ function(qvx_add_module name)
       add_test(NAME windows.exports.${name}
                COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:${name}> -DDEF=${M_DEF}
                        -P ${QVX_CMAKE_DIR}/CheckExports.cmake)
+      _qvx_import_library(${name} ${M_DEF})
     endif()
     if(M_NO_CODE)
       set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
-      target_link_options(${name} PRIVATE -nostdlib -Wl,--no-entry)
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
     else()
       target_link_options(${name} PRIVATE -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>)
     endif()
@@ -83,6 +84,35 @@ function(qvx_add_module name)
   target_sources(${name} PRIVATE ${exports_cpp})
   target_link_options(${name} PRIVATE -Wl,--version-script=${version_script})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${version_script})
+endfunction()
+
+# The import library that ld writes for a .def with decorated export names ("_F@4=F@4") names
+# the import symbol after the export ("__F@4"), which no caller's declaration of F produces.
+# dlltool writes one whose symbol is the caller's "_F@4" and whose import is by the export name.
+function(_qvx_import_library name def)
+  find_program(QVX_DLLTOOL NAMES ${TOOLCHAIN_PREFIX}-dlltool i686-w64-mingw32-dlltool REQUIRED)
+  qvx_read_def(${def} ordinals names symbols)
+  set(lines "")
+  list(LENGTH ordinals count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET ordinals ${i} ordinal)
+    list(GET names ${i} export_name)
+    list(GET symbols ${i} symbol)
+    if(export_name STREQUAL "")
+      string(APPEND lines "    ${symbol} @${ordinal} NONAME\n")
+    elseif(export_name MATCHES "^_([A-Za-z_][A-Za-z0-9_]*@[0-9]+)$")
+      string(APPEND lines "    ${CMAKE_MATCH_1} @${ordinal} == ${export_name}\n")
+    else()
+      string(APPEND lines "    ${export_name} @${ordinal}\n")
+    endif()
+  endforeach()
+  set(import_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.import.def)
+  qvx_write_if_changed(${import_def} "LIBRARY \"${name}.DLL\"\nEXPORTS\n${lines}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${QVX_DLLTOOL} --input-def ${import_def} --dllname ${name}.DLL --output-lib $<TARGET_LINKER_FILE:${name}>
+    COMMENT "Import library for callers of ${name}"
+    VERBATIM)
 endfunction()
 
 function(qvx_add_resources target rc)
