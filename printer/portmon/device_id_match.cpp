@@ -2,8 +2,7 @@
 
 namespace {
 
-const CHAR *FindText(const CHAR *text, const CHAR *what)
-{
+const CHAR *FindText(const CHAR *text, const CHAR *what) {
     for (; *text != 0; text++) {
         DWORD i = 0;
         while (what[i] != 0 && text[i] == what[i])
@@ -14,8 +13,7 @@ const CHAR *FindText(const CHAR *text, const CHAR *what)
     return NULL;
 }
 
-BOOL StartsWith(const CHAR *text, const CHAR *prefix)
-{
+BOOL StartsWith(const CHAR *text, const CHAR *prefix) {
     while (*prefix != 0) {
         if (*text != *prefix)
             return FALSE;
@@ -25,8 +23,7 @@ BOOL StartsWith(const CHAR *text, const CHAR *prefix)
     return TRUE;
 }
 
-const PrinterIdentity *FindInTable(const PrinterTable *table, const CHAR *idText, const CHAR *makerValue)
-{
+const PrinterIdentity *FindInTable(const PrinterTable *table, const CHAR *idText, const CHAR *makerValue) {
     if (table == NULL)
         return NULL;
     for (DWORD i = 0; i < table->count; i++) {
@@ -42,8 +39,8 @@ const PrinterIdentity *FindInTable(const PrinterTable *table, const CHAR *idText
 
 } // namespace
 
-PrinterMatch FindPrinterMatch(const PrinterTable *productLine, const PrinterTable *general, const CHAR *idText)
-{
+PrinterMatch FindPrinterMatch(const PrinterTable *productLine, const PrinterTable *general,
+                              const CHAR *idText) {
     PrinterMatch match = {PRINTER_MATCH_NONE, NULL};
     const CHAR *mfg = FindText(idText, "MFG:");
     if (mfg == NULL)

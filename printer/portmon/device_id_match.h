@@ -3,7 +3,11 @@
 
 #include "printer_tables.h"
 
-typedef enum PrinterMatchKind { PRINTER_MATCH_NONE, PRINTER_MATCH_PRODUCT_LINE, PRINTER_MATCH_GENERAL } PrinterMatchKind;
+typedef enum PrinterMatchKind {
+    PRINTER_MATCH_NONE,
+    PRINTER_MATCH_PRODUCT_LINE,
+    PRINTER_MATCH_GENERAL
+} PrinterMatchKind;
 
 typedef struct PrinterMatch {
     PrinterMatchKind kind;
@@ -13,4 +17,5 @@ typedef struct PrinterMatch {
 // Finds the first product-line record, then the first general record, whose maker is a prefix of
 // the text after the first "MFG:" and whose model is a prefix of the text after the first "MDL:".
 // The comparison is byte-exact. idText is terminated; a text without "MFG:" matches nothing.
-PrinterMatch FindPrinterMatch(const PrinterTable *productLine, const PrinterTable *general, const CHAR *idText);
+PrinterMatch FindPrinterMatch(const PrinterTable *productLine, const PrinterTable *general,
+                              const CHAR *idText);

@@ -1,4 +1,5 @@
 // StartDocPort and EndDocPort: the frame of one print job.
+#include <windows.h>
 #include <winspool.h>
 #include "spooler_context.h"
 
@@ -10,11 +11,12 @@
 #include "print_to_file.h"
 #include "printer_identity.h"
 
-static BOOL HandleUsable(HANDLE h) { return h != NULL && h != INVALID_HANDLE_VALUE; }
+static BOOL HandleUsable(HANDLE h) {
+    return h != NULL && h != INVALID_HANDLE_VALUE;
+}
 
 // Closes what StartDocPort opened for this job only (FILE: outputs and ports opened per job).
-static void ClosePerJobHandle(PortEntry *port)
-{
+static void ClosePerJobHandle(PortEntry *port) {
     if (port->flags & PORT_CONFIGURED)
         return;
     if (HandleUsable(port->portHandle))
@@ -26,14 +28,12 @@ static void ClosePerJobHandle(PortEntry *port)
     }
 }
 
-static HANDLE CreateOutputFile(LPCWSTR path, DWORD share)
-{
+static HANDLE CreateOutputFile(LPCWSTR path, DWORD share) {
     return CreateFileW(path, GENERIC_WRITE, share, NULL, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
 }
 
-BOOL WINAPI StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD, LPBYTE pDocInfo)
-{
+BOOL WINAPI StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD, LPBYTE pDocInfo) {
     PortEntry *port = (PortEntry *)hPort;
     if (port->flags & PORT_DOC_STARTED)
         return TRUE;
@@ -120,8 +120,7 @@ failed:
     return FALSE;
 }
 
-BOOL WINAPI EndDocPort(HANDLE hPort)
-{
+BOOL WINAPI EndDocPort(HANDLE hPort) {
     PortEntry *port = (PortEntry *)hPort;
     if (!(port->flags & PORT_DOC_STARTED))
         return TRUE;

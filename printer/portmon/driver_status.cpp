@@ -1,7 +1,6 @@
 #include "lptio_request.h"
 
-DWORD ErrorFromDriverStatus(DWORD status, DWORD defaultError)
-{
+DWORD ErrorFromDriverStatus(DWORD status, DWORD defaultError) {
     switch (status) {
     case LPTIO_STATUS_OK:
         return 0;
@@ -20,8 +19,7 @@ DWORD ErrorFromDriverStatus(DWORD status, DWORD defaultError)
     }
 }
 
-void SetErrorFromDriverStatus(DWORD status, DWORD defaultError)
-{
+void SetErrorFromDriverStatus(DWORD status, DWORD defaultError) {
     if (status != LPTIO_STATUS_OK)
         SetLastError(ErrorFromDriverStatus(status, defaultError));
 }

@@ -3,10 +3,11 @@
 static volatile LONG s_helpMessage = 0;
 static HHOOK s_hook = NULL;
 
-UINT HelpMessageId(void) { return (UINT)InterlockedCompareExchange(&s_helpMessage, 0, 0); }
+UINT HelpMessageId(void) {
+    return (UINT)InterlockedCompareExchange(&s_helpMessage, 0, 0);
+}
 
-HWND TopLevelWindowOf(HWND window)
-{
+HWND TopLevelWindowOf(HWND window) {
     while (window != NULL && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) {
         HWND parent = GetParent(window);
         if (parent == NULL)
@@ -16,8 +17,7 @@ HWND TopLevelWindowOf(HWND window)
     return window;
 }
 
-LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code < 0)
         return CallNextHookEx(s_hook, code, wParam, lParam);
     const MSG *msg = (const MSG *)lParam;
@@ -28,15 +28,13 @@ LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-void InstallHelpHook(void)
-{
+void InstallHelpHook(void) {
     if (HelpMessageId() == 0)
         InterlockedExchange(&s_helpMessage, (LONG)RegisterWindowMessageW(WSTR("Print Manager Help Message")));
     s_hook = SetWindowsHookExW(WH_MSGFILTER, HelpHookProc, NULL, GetCurrentThreadId());
 }
 
-void RemoveHelpHook(void)
-{
+void RemoveHelpHook(void) {
     if (s_hook != NULL) {
         UnhookWindowsHookEx(s_hook);
         s_hook = NULL;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 
 void InstallHelpHook(void);
 void RemoveHelpHook(void);

@@ -5,8 +5,7 @@
 #include "port_list.h"
 
 // The full path of the language library: system folder, "\", the name for the user's language.
-static BOOL LanguageLibraryPath(LPWSTR path, LPWSTR name)
-{
+static BOOL LanguageLibraryPath(LPWSTR path, LPWSTR name) {
     UINT n = GetSystemDirectoryW(path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return FALSE;
@@ -18,20 +17,18 @@ static BOOL LanguageLibraryPath(LPWSTR path, LPWSTR name)
     return TRUE;
 }
 
-static void LoadErrorBox(DWORD error, LPCWSTR name)
-{
+static void LoadErrorBox(DWORD error, LPCWSTR name) {
     WCHAR text[MAX_PATH + 64];
     wsprintfW(text, WSTR("Error=%04X:%04X\nLoadLibrary\n(%s)"), HIWORD(error), LOWORD(error), name);
     MessageBoxW(NULL, text, WSTR("VORTA PrinterPort"), MB_ICONWARNING);
 }
 
-static BOOL LoadLanguageModule(BOOL showError, BOOL withHelpFile)
-{
+static BOOL LoadLanguageModule(BOOL showError, BOOL withHelpFile) {
     if (g_monitor.langModule != NULL)
         return TRUE;
     WCHAR path[MAX_PATH], name[16];
     ZeroMemory(name, sizeof(name));
-    DWORD error = ERROR_FILENAME_EXCED_RANGE;
+    DWORD error = ERROR_INVALID_NAME;
     if (LanguageLibraryPath(path, name)) {
         g_monitor.langModule = LoadLibraryW(path);
         error = GetLastError();
@@ -46,8 +43,7 @@ static BOOL LoadLanguageModule(BOOL showError, BOOL withHelpFile)
     return TRUE;
 }
 
-static void UnloadIfUnused(BOOL clearHelpFile)
-{
+static void UnloadIfUnused(BOOL clearHelpFile) {
     if (g_monitor.langUsers == 0 && g_monitor.langModule != NULL) {
         FreeLibrary(g_monitor.langModule);
         g_monitor.langModule = NULL;
@@ -56,8 +52,7 @@ static void UnloadIfUnused(BOOL clearHelpFile)
     }
 }
 
-BOOL UseLanguageLibrary(void)
-{
+BOOL UseLanguageLibrary(void) {
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     g_monitor.langUsers++;
     BOOL ok = LoadLanguageModule(FALSE, FALSE);
@@ -67,8 +62,7 @@ BOOL UseLanguageLibrary(void)
     return ok;
 }
 
-void ReleaseLanguageLibrary(void)
-{
+void ReleaseLanguageLibrary(void) {
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     if (g_monitor.langUsers > 0)
         g_monitor.langUsers--;
@@ -76,8 +70,7 @@ void ReleaseLanguageLibrary(void)
     ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
 }
 
-BOOL UseLanguageLibraryForUi(BOOL withHelpFile)
-{
+BOOL UseLanguageLibraryForUi(BOOL withHelpFile) {
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     g_monitor.langUsers++;
     BOOL ok = LoadLanguageModule(TRUE, withHelpFile);
@@ -87,8 +80,7 @@ BOOL UseLanguageLibraryForUi(BOOL withHelpFile)
     return ok;
 }
 
-void ReleaseLanguageLibraryForUi(BOOL withHelpFile)
-{
+void ReleaseLanguageLibraryForUi(BOOL withHelpFile) {
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     if (g_monitor.langUsers > 0)
         g_monitor.langUsers--;

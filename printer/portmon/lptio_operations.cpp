@@ -2,15 +2,13 @@
 
 #include <winioctl.h>
 
-void InitLptIoRequest(LptIoRequest *request, const PortEntry *port, DWORD command)
-{
+void InitLptIoRequest(LptIoRequest *request, const PortEntry *port, DWORD command) {
     ZeroMemory(request, sizeof(*request));
     request->command = command;
     request->port = port->lptIndex;
 }
 
-BOOL SendLptIoRequest(const PortEntry *port, DWORD code, LptIoRequest *request, DWORD *bytesReturned)
-{
+BOOL SendLptIoRequest(const PortEntry *port, DWORD code, LptIoRequest *request, DWORD *bytesReturned) {
     LptIoRequest *address = request;
     DWORD returned = 0;
     BOOL ok = DeviceIoControl(port->driverHandle, code, &address, sizeof(address), NULL, 0, &returned, NULL);
@@ -19,16 +17,14 @@ BOOL SendLptIoRequest(const PortEntry *port, DWORD code, LptIoRequest *request, 
     return ok;
 }
 
-void CloseDriverDevice(PortEntry *port)
-{
+void CloseDriverDevice(PortEntry *port) {
     if (port->driverHandle != INVALID_HANDLE_VALUE) {
         CloseHandle(port->driverHandle);
         port->driverHandle = INVALID_HANDLE_VALUE;
     }
 }
 
-BOOL OpenDriverDevice(PortEntry *port)
-{
+BOOL OpenDriverDevice(PortEntry *port) {
     if (port->driverHandle == INVALID_HANDLE_VALUE) {
         port->driverHandle =
             CreateFileW(LPTIO_DEVICE_NAME, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
@@ -52,8 +48,7 @@ BOOL OpenDriverDevice(PortEntry *port)
     return TRUE;
 }
 
-BOOL DrvSetTimeouts(PortEntry *port)
-{
+BOOL DrvSetTimeouts(PortEntry *port) {
     if (port->driverHandle == INVALID_HANDLE_VALUE)
         return FALSE;
     COMMTIMEOUTS *t = &port->timeouts;
@@ -71,8 +66,7 @@ BOOL DrvSetTimeouts(PortEntry *port)
     return TRUE;
 }
 
-DWORD DrvWaitReady(PortEntry *port)
-{
+DWORD DrvWaitReady(PortEntry *port) {
     DWORD start = GetTickCount();
     DWORD limit = port->timeouts.WriteTotalTimeoutConstant;
     for (;;) {
@@ -93,16 +87,14 @@ DWORD DrvWaitReady(PortEntry *port)
     }
 }
 
-void DrvResetMode(PortEntry *port)
-{
+void DrvResetMode(PortEntry *port) {
     LptIoRequest request;
     InitLptIoRequest(&request, port, (DWORD)port->writeMode | CurrentModeWord());
     SendLptIoRequest(port, IOCTL_LPTIO_RESET_MODE, &request, NULL);
     port->drvFlags &= ~DRV_RESET_PENDING;
 }
 
-DWORD DrvAcquirePort(PortEntry *port)
-{
+DWORD DrvAcquirePort(PortEntry *port) {
     if (port->driverHandle == INVALID_HANDLE_VALUE)
         return 0;
     LptIoRequest request;
@@ -113,8 +105,7 @@ DWORD DrvAcquirePort(PortEntry *port)
     return 0;
 }
 
-void DrvReleasePort(PortEntry *port)
-{
+void DrvReleasePort(PortEntry *port) {
     if (port->driverHandle == INVALID_HANDLE_VALUE)
         return;
     LptIoRequest request;
@@ -123,8 +114,7 @@ void DrvReleasePort(PortEntry *port)
     port->portHeld = 0;
 }
 
-void ReleasePortIfHeld(PortEntry *port)
-{
+void ReleasePortIfHeld(PortEntry *port) {
     if (port->portHeld == 1)
         DrvReleasePort(port);
 }

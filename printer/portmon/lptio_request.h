@@ -5,11 +5,13 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 #include <stddef.h>
 
 #define LPTIO_DEVICE_NAME WSTR("\\\\.\\Vkwpdx00")
 
-#define LPTIO_CTL_CODE(function) (((DWORD)0x9C40 << 16) | ((DWORD)0x0001 << 14) | ((DWORD)(function) << 2) | 0)
+#define LPTIO_CTL_CODE(function)                                                                             \
+    (((DWORD)0x9C40 << 16) | ((DWORD)0x0001 << 14) | ((DWORD)(function) << 2) | 0)
 #define IOCTL_LPTIO_QUERY_DRIVER LPTIO_CTL_CODE(0x902)
 #define IOCTL_LPTIO_QUERY_CAPS LPTIO_CTL_CODE(0x903)
 #define IOCTL_LPTIO_GET_DEVICE_ID LPTIO_CTL_CODE(0x904)
@@ -25,11 +27,11 @@
 #define IOCTL_LPTIO_PASS_THROUGH LPTIO_CTL_CODE(0x912)
 
 // Parts of a command word.
-#define LPTIO_CMD_DEVICE_ID_MODE 0x1      // GET_DEVICE_ID always reads in transfer mode 1
-#define LPTIO_CMD_TRANSFER 0x30           // a data transfer
-#define LPTIO_CMD_PASS_THROUGH 0x4000032  // a pass-through transfer
-#define LPTIO_MODE_WORD_NEW 0x8000        // mode word of a driver that answers QUERY_DRIVER with 0x2000000
-#define LPTIO_QUERY_DRIVER_NEW 0x2000000  // that answer (in length)
+#define LPTIO_CMD_DEVICE_ID_MODE 0x1     // GET_DEVICE_ID always reads in transfer mode 1
+#define LPTIO_CMD_TRANSFER 0x30          // a data transfer
+#define LPTIO_CMD_PASS_THROUGH 0x4000032 // a pass-through transfer
+#define LPTIO_MODE_WORD_NEW 0x8000       // mode word of a driver that answers QUERY_DRIVER with 0x2000000
+#define LPTIO_QUERY_DRIVER_NEW 0x2000000 // that answer (in length)
 #define LPTIO_MODE_WORD_UNKNOWN 0xFFFFFFFF
 
 // Answer bits.

@@ -6,8 +6,7 @@
 #include "language_library.h"
 #include "port_list.h"
 
-static int ShowFormattedMessageV(HWND owner, UINT type, UINT textId, va_list args)
-{
+static int ShowFormattedMessageV(HWND owner, UINT type, UINT textId, va_list args) {
     if (!UseLanguageLibraryForUi(FALSE))
         return 0;
     int result = 0;
@@ -28,8 +27,7 @@ static int ShowFormattedMessageV(HWND owner, UINT type, UINT textId, va_list arg
     return result;
 }
 
-int ShowFormattedMessage(HWND owner, UINT type, UINT textId, ...)
-{
+int ShowFormattedMessage(HWND owner, UINT type, UINT textId, ...) {
     va_list args;
     va_start(args, textId);
     int result = ShowFormattedMessageV(owner, type, textId, args);
@@ -37,8 +35,7 @@ int ShowFormattedMessage(HWND owner, UINT type, UINT textId, ...)
     return result;
 }
 
-LPWSTR SystemErrorText(DWORD code)
-{
+LPWSTR SystemErrorText(DWORD code) {
     LPWSTR text = (LPWSTR)AllocZeroed(SYSTEM_TEXT_CHARS * sizeof(WCHAR));
     if (text == NULL)
         return NULL;
@@ -61,8 +58,7 @@ LPWSTR SystemErrorText(DWORD code)
     return copy;
 }
 
-DWORD ReportLastError(HWND owner, UINT textId)
-{
+DWORD ReportLastError(HWND owner, UINT textId) {
     DWORD code = GetLastError();
     LPWSTR text = SystemErrorText(code);
     ShowFormattedMessage(owner, code == ERROR_ACCESS_DENIED ? MB_ICONINFORMATION : MB_ICONERROR, textId,

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 
-#define MESSAGE_TEXT_CHARS 260   // a formatted message: 259 characters and the terminator
-#define SYSTEM_TEXT_CHARS 1024   // a system error text: 1023 characters and the terminator
+#define MESSAGE_TEXT_CHARS 260 // a formatted message: 259 characters and the terminator
+#define SYSTEM_TEXT_CHARS 1024 // a system error text: 1023 characters and the terminator
 
 // Shows text id (formatted with the arguments) under caption IDS_MESSAGE_CAPTION; the box's
 // result, or 0 when the library or a text is missing.

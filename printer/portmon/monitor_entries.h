@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 
 BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle);
 BOOL WINAPI ClosePort(HANDLE hPort);
@@ -10,5 +11,6 @@ BOOL WINAPI EndDocPort(HANDLE hPort);
 BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten);
 BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead);
 BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR pValueName, LPWSTR lpInBuffer,
-                                   DWORD cbInBuffer, LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned);
+                                   DWORD cbInBuffer, LPWSTR lpOutBuffer, DWORD cbOutBuffer,
+                                   LPDWORD lpcbReturned);
 BOOL WINAPI SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS lpCTO, DWORD reserved);

@@ -26,42 +26,42 @@
 
 typedef struct PortEntry {
     DWORD signature;
-    DWORD size;              // bytes of the record including its name text
-    struct PortEntry *next;  // port list
-    LPWSTR name;             // the copy at the end of the record
-    HANDLE portHandle;       // open port, output file or NONSPOOLED_ device; INVALID_HANDLE_VALUE when none
+    DWORD size;             // bytes of the record including its name text
+    struct PortEntry *next; // port list
+    LPWSTR name;            // the copy at the end of the record
+    HANDLE portHandle;      // open port, output file or NONSPOOLED_ device; INVALID_HANDLE_VALUE when none
     DWORD flags;
-    LPWSTR printerName;      // owned
-    LPWSTR dosTarget;        // owned: first DOS-device target when NONSPOOLED_ was last defined
+    LPWSTR printerName; // owned
+    LPWSTR dosTarget;   // owned: first DOS-device target when NONSPOOLED_ was last defined
     HANDLE printerHandle;
     DWORD jobId;
-    HANDLE driverHandle;     // \\.\Vkwpdx00; INVALID_HANDLE_VALUE when closed
-    INT writeMode;           // 0, 1, 2 or 8
-    INT readMode;            // 0, 1, 2 or 4
-    WORD lptIndex;           // 0..2 for LPT1:..LPT3:, else 0xFFFF
-    WORD comIndex;           // n for COMn:, else 0xFFFF
+    HANDLE driverHandle; // \\.\Vkwpdx00; INVALID_HANDLE_VALUE when closed
+    INT writeMode;       // 0, 1, 2 or 8
+    INT readMode;        // 0, 1, 2 or 4
+    WORD lptIndex;       // 0..2 for LPT1:..LPT3:, else 0xFFFF
+    WORD comIndex;       // n for COMn:, else 0xFFFF
     COMMTIMEOUTS timeouts;
     DWORD drvFlags;
-    DWORD requestFlags;      // OR-ed into every WRITE and READ command word
-    DWORD lastIdTick;        // tick count of the last identification
-    DWORD idInterval;        // WriteTotalTimeoutConstant last sent to the driver
+    DWORD requestFlags; // OR-ed into every WRITE and READ command word
+    DWORD lastIdTick;   // tick count of the last identification
+    DWORD idInterval;   // WriteTotalTimeoutConstant last sent to the driver
     INT savedWriteMode;
     INT savedReadMode;
-    WORD portHeld;           // 1 while this record holds the parallel port
+    WORD portHeld; // 1 while this record holds the parallel port
 } PortEntry;
 
 typedef struct MonitorSharedData {
-    HANDLE portSemaphores[3];   // ZQNPOS1Ex..ZQNPOS3Ex
-    volatile LONG modeWord;     // 0xFFFFFFFF until the driver answered QUERY_DRIVER, then 0x8000 or 0
-    SHORT openCount;            // ports open through OpenPort (under the port-list lock)
-    HANDLE langSemaphore;       // ZQNYVRES
+    HANDLE portSemaphores[3]; // ZQNPOS1Ex..ZQNPOS3Ex
+    volatile LONG modeWord;   // 0xFFFFFFFF until the driver answered QUERY_DRIVER, then 0x8000 or 0
+    SHORT openCount;          // ports open through OpenPort (under the port-list lock)
+    HANDLE langSemaphore;     // ZQNYVRES
     DWORD langUsers;
     HMODULE langModule;
     WCHAR helpFile[MAX_PATH];
     PrinterTable generalTable;
     PrinterTable productTable;
-    DWORD portAllocTimeout;     // PortAllocTOut
-    DWORD idTime;               // GetPrtIDTime
+    DWORD portAllocTimeout; // PortAllocTOut
+    DWORD idTime;           // GetPrtIDTime
 } MonitorSharedData;
 
 extern MonitorSharedData g_monitor;

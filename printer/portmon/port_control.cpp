@@ -1,4 +1,6 @@
 // GetPrinterDataFromPort and SetPortTimeOuts.
+#include <windows.h>
+#include <winioctl.h>
 #include <ntddpar.h>
 
 #include "lptio_operations.h"
@@ -8,11 +10,12 @@
 #include "port_prologue.h"
 #include "printer_identity.h"
 
-static BOOL HandleUsable(HANDLE h) { return h != NULL && h != INVALID_HANDLE_VALUE; }
+static BOOL HandleUsable(HANDLE h) {
+    return h != NULL && h != INVALID_HANDLE_VALUE;
+}
 
 // IOCTL_PAR_QUERY_INFORMATION answered from the printer status byte; no semaphore is taken.
-static BOOL QueryParallelInformation(PortEntry *port, LPBYTE out, DWORD outSize, LPDWORD returned)
-{
+static BOOL QueryParallelInformation(PortEntry *port, LPBYTE out, DWORD outSize, LPDWORD returned) {
     // The one-byte answer needs a buffer before anything is sent.
     if (out == NULL || outSize < 1) {
         *returned = 0;
@@ -38,8 +41,7 @@ static BOOL QueryParallelInformation(PortEntry *port, LPBYTE out, DWORD outSize,
     return TRUE;
 }
 
-static BOOL PassThrough(PortEntry *port, LPBYTE in, DWORD inSize, LPDWORD returned)
-{
+static BOOL PassThrough(PortEntry *port, LPBYTE in, DWORD inSize, LPDWORD returned) {
     *returned = 0;
     LptIoRequest request;
     InitLptIoRequest(&request, port, CurrentModeWord() | LPTIO_CMD_PASS_THROUGH);
@@ -50,12 +52,14 @@ static BOOL PassThrough(PortEntry *port, LPBYTE in, DWORD inSize, LPDWORD return
     *returned = moved;
     BOOL result;
     DWORD error = 0;
-    if ((ok && request.status == 0 && moved == inSize) || (request.status == LPTIO_STATUS_PARTIAL && moved > 0)) {
+    if ((ok && request.status == 0 && moved == inSize) ||
+        (request.status == LPTIO_STATUS_PARTIAL && moved > 0)) {
         result = TRUE;
     } else {
         result = FALSE;
-        error = !ok ? GetLastError() : request.status != 0 ? ErrorFromDriverStatus(request.status, ERROR_WRITE_FAULT)
-                                                          : ERROR_WRITE_FAULT;
+        error = !ok                   ? GetLastError()
+                : request.status != 0 ? ErrorFromDriverStatus(request.status, ERROR_WRITE_FAULT)
+                                      : ERROR_WRITE_FAULT;
     }
     ReleasePortIfHeld(port);
     port->drvFlags &= ~DRV_RESET_PENDING;
@@ -65,8 +69,7 @@ static BOOL PassThrough(PortEntry *port, LPBYTE in, DWORD inSize, LPDWORD return
 }
 
 BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
-                                   LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned)
-{
+                                   LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
     PortEntry *port = (PortEntry *)hPort;
     LPBYTE in = (LPBYTE)lpInBuffer;
     LPBYTE out = (LPBYTE)lpOutBuffer;
@@ -83,7 +86,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR
         }
     }
     if (!IsDriverPort(port))
-        return DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned, NULL);
+        return DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned,
+                               NULL);
     if (ControlID == IOCTL_PAR_QUERY_INFORMATION)
         return QueryParallelInformation(port, out, cbOutBuffer, lpcbReturned);
 
@@ -116,11 +120,13 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR
             result = DrvQueryDeviceIdToBuffer(port, out, cbOutBuffer, lpcbReturned);
         } else {
             ReleasePortIfHeld(port);
-            result = DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned, NULL);
+            result = DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer,
+                                     lpcbReturned, NULL);
         }
     } else {
         ReleasePortIfHeld(port);
-        result = DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned, NULL);
+        result = DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned,
+                                 NULL);
         if (result && ControlID == IOCTL_PAR_QUERY_DEVICE_ID && OpenDriverDevice(port)) {
             DWORD error = GetLastError();
             DWORD n = *lpcbReturned;
@@ -144,8 +150,7 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR
     return result;
 }
 
-BOOL WINAPI SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS lpCTO, DWORD reserved)
-{
+BOOL WINAPI SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS lpCTO, DWORD reserved) {
     PortEntry *port = (PortEntry *)hPort;
     if (reserved != 0)
         return FALSE;

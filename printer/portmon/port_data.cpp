@@ -5,17 +5,17 @@
 #include "port_names.h"
 #include "port_prologue.h"
 
-static BOOL HandleUsable(HANDLE h) { return h != NULL && h != INVALID_HANDLE_VALUE; }
+static BOOL HandleUsable(HANDLE h) {
+    return h != NULL && h != INVALID_HANDLE_VALUE;
+}
 
-static BOOL IsModeRefusal(DWORD status)
-{
+static BOOL IsModeRefusal(DWORD status) {
     return status == LPTIO_STATUS_MODE_REFUSED || status == LPTIO_STATUS_MODE_UNSUPPORTED;
 }
 
 // What the answer flags ask for: a mode reset now (outside a document) or at the end of the
 // document. Returns the status to judge the call by.
-static DWORD HandleAnswerFlags(PortEntry *port, DWORD flags, DWORD status)
-{
+static DWORD HandleAnswerFlags(PortEntry *port, DWORD flags, DWORD status) {
     if (!(flags & LPTIO_FLAG_RESET_ASKED))
         return status;
     if (flags & LPTIO_FLAG_RESET_DONE) {
@@ -30,8 +30,7 @@ static DWORD HandleAnswerFlags(PortEntry *port, DWORD flags, DWORD status)
     return status;
 }
 
-BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten)
-{
+BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
     PortEntry *port = (PortEntry *)hPort;
     if (!HandleUsable(port->portHandle)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -54,7 +53,8 @@ BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWrit
     BOOL ok;
     for (;;) {
         InitLptIoRequest(&request, port,
-                         port->requestFlags | (DWORD)port->writeMode | CurrentModeWord() | LPTIO_CMD_TRANSFER);
+                         port->requestFlags | (DWORD)port->writeMode | CurrentModeWord() |
+                             LPTIO_CMD_TRANSFER);
         request.length = cbBuf;
         request.buffer = pBuffer;
         written = 0;
@@ -89,8 +89,7 @@ BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWrit
     return result;
 }
 
-BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead)
-{
+BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
     PortEntry *port = (PortEntry *)hPort;
     if (!HandleUsable(port->portHandle) || !(port->flags & PORT_CONFIGURED)) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -12,8 +12,7 @@ static HMODULE s_spoolss = NULL;
 static EnumPortsProc s_enumPorts = NULL;
 
 // The lock that makes the load happen once even when two spooler threads ask at once.
-static void EnterSpoolssLock(void)
-{
+static void EnterSpoolssLock(void) {
     if (InterlockedCompareExchange(&s_spoolssLockReady, 1, 0) == 0) {
         InitializeCriticalSection(&s_spoolssLock);
         InterlockedExchange(&s_spoolssLockReady, 2);
@@ -23,8 +22,7 @@ static void EnterSpoolssLock(void)
     EnterCriticalSection(&s_spoolssLock);
 }
 
-static EnumPortsProc LoadEnumPorts(DWORD *error)
-{
+static EnumPortsProc LoadEnumPorts(DWORD *error) {
     EnterSpoolssLock();
     if (s_enumPorts == NULL) {
         HMODULE module = LoadLibraryW(WSTR("SPOOLSS.DLL"));
@@ -46,8 +44,7 @@ static EnumPortsProc LoadEnumPorts(DWORD *error)
     return proc;
 }
 
-BOOL PortNameExists(LPWSTR serverName, LPCWSTR portName, DWORD *error)
-{
+BOOL PortNameExists(LPWSTR serverName, LPCWSTR portName, DWORD *error) {
     *error = ERROR_SUCCESS;
     EnumPortsProc enumPorts = LoadEnumPorts(error);
     if (enumPorts == NULL)

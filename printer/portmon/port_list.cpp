@@ -6,21 +6,29 @@ PortEntry *g_portList = NULL;
 
 static CRITICAL_SECTION s_portListLock;
 
-void InitializePortListLock(void) { InitializeCriticalSection(&s_portListLock); }
-void DeletePortListLock(void) { DeleteCriticalSection(&s_portListLock); }
-void EnterPortListLock(void) { EnterCriticalSection(&s_portListLock); }
-void LeavePortListLock(void) { LeaveCriticalSection(&s_portListLock); }
+void InitializePortListLock(void) {
+    InitializeCriticalSection(&s_portListLock);
+}
+void DeletePortListLock(void) {
+    DeleteCriticalSection(&s_portListLock);
+}
+void EnterPortListLock(void) {
+    EnterCriticalSection(&s_portListLock);
+}
+void LeavePortListLock(void) {
+    LeaveCriticalSection(&s_portListLock);
+}
 
-LPVOID AllocZeroed(SIZE_T bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
+LPVOID AllocZeroed(SIZE_T bytes) {
+    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+}
 
-void FreeMemory(LPVOID memory)
-{
+void FreeMemory(LPVOID memory) {
     if (memory != NULL)
         HeapFree(GetProcessHeap(), 0, memory);
 }
 
-LPWSTR DuplicateString(LPCWSTR text)
-{
+LPWSTR DuplicateString(LPCWSTR text) {
     if (text == NULL)
         return NULL;
     SIZE_T chars = (SIZE_T)lstrlenW(text) + 1;
@@ -30,8 +38,7 @@ LPWSTR DuplicateString(LPCWSTR text)
     return copy;
 }
 
-PortEntry *AddPortEntry(LPCWSTR name)
-{
+PortEntry *AddPortEntry(LPCWSTR name) {
     SIZE_T chars = (SIZE_T)lstrlenW(name) + 1;
     SIZE_T bytes = sizeof(PortEntry) + chars * sizeof(WCHAR);
     PortEntry *entry = (PortEntry *)AllocZeroed(bytes);
@@ -53,15 +60,13 @@ PortEntry *AddPortEntry(LPCWSTR name)
     return entry;
 }
 
-static void FreePortEntry(PortEntry *entry)
-{
+static void FreePortEntry(PortEntry *entry) {
     FreeMemory(entry->printerName);
     FreeMemory(entry->dosTarget);
     FreeMemory(entry);
 }
 
-BOOL RemovePortEntryByName(LPCWSTR name)
-{
+BOOL RemovePortEntryByName(LPCWSTR name) {
     for (PortEntry **link = &g_portList; *link != NULL; link = &(*link)->next) {
         PortEntry *entry = *link;
         if (!(entry->flags & PORT_TEMPORARY) && lstrcmpiW(entry->name, name) == 0) {
@@ -73,8 +78,7 @@ BOOL RemovePortEntryByName(LPCWSTR name)
     return FALSE;
 }
 
-BOOL RemovePortEntry(PortEntry *record)
-{
+BOOL RemovePortEntry(PortEntry *record) {
     for (PortEntry **link = &g_portList; *link != NULL; link = &(*link)->next) {
         if (*link == record) {
             *link = record->next;
@@ -85,8 +89,7 @@ BOOL RemovePortEntry(PortEntry *record)
     return FALSE;
 }
 
-PortEntry *FindPortEntry(PortEntry *first, LPCWSTR name)
-{
+PortEntry *FindPortEntry(PortEntry *first, LPCWSTR name) {
     if (name == NULL)
         return NULL;
     for (PortEntry *entry = first; entry != NULL; entry = entry->next) {
@@ -96,8 +99,7 @@ PortEntry *FindPortEntry(PortEntry *first, LPCWSTR name)
     return NULL;
 }
 
-void FreePortList(void)
-{
+void FreePortList(void) {
     while (g_portList != NULL) {
         PortEntry *entry = g_portList;
         g_portList = entry->next;
@@ -105,8 +107,7 @@ void FreePortList(void)
     }
 }
 
-LPBYTE PackStringsDownward(LPCWSTR *strings, LPBYTE record, const DWORD *offsets, LPBYTE end)
-{
+LPBYTE PackStringsDownward(LPCWSTR *strings, LPBYTE record, const DWORD *offsets, LPBYTE end) {
     for (DWORD i = 0; offsets[i] != (DWORD)-1; i++) {
         LPWSTR *slot = (LPWSTR *)(record + offsets[i]);
         if (strings[i] == NULL) {

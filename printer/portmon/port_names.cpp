@@ -2,18 +2,18 @@
 
 namespace {
 
-WCHAR FoldCase(WCHAR c) { return (c >= 'a' && c <= 'z') ? (WCHAR)(c - 'a' + 'A') : c; }
+WCHAR FoldCase(WCHAR c) {
+    return (c >= 'a' && c <= 'z') ? (WCHAR)(c - 'a' + 'A') : c;
+}
 
-DWORD NameLength(LPCWSTR s)
-{
+DWORD NameLength(LPCWSTR s) {
     DWORD n = 0;
     while (s[n] != 0)
         n++;
     return n;
 }
 
-BOOL HasKindPrefix(LPCWSTR name, const char *kind)
-{
+BOOL HasKindPrefix(LPCWSTR name, const char *kind) {
     if (name == NULL)
         return FALSE;
     DWORD n = NameLength(name);
@@ -28,19 +28,21 @@ BOOL HasKindPrefix(LPCWSTR name, const char *kind)
 
 } // namespace
 
-void StripTrailingColon(LPWSTR name)
-{
+void StripTrailingColon(LPWSTR name) {
     DWORD n = NameLength(name);
     if (n > 0 && name[n - 1] == ':')
         name[n - 1] = 0;
 }
 
-BOOL IsComPortName(LPCWSTR name) { return HasKindPrefix(name, "COM"); }
+BOOL IsComPortName(LPCWSTR name) {
+    return HasKindPrefix(name, "COM");
+}
 
-BOOL IsLptPortName(LPCWSTR name) { return HasKindPrefix(name, "LPT"); }
+BOOL IsLptPortName(LPCWSTR name) {
+    return HasKindPrefix(name, "LPT");
+}
 
-BOOL PortNamesEqual(LPCWSTR a, LPCWSTR b)
-{
+BOOL PortNamesEqual(LPCWSTR a, LPCWSTR b) {
     if (a == NULL || b == NULL)
         return FALSE;
     while (*a != 0 && FoldCase(*a) == FoldCase(*b)) {
@@ -50,8 +52,7 @@ BOOL PortNamesEqual(LPCWSTR a, LPCWSTR b)
     return *a == 0 && *b == 0;
 }
 
-WORD PortIndexFromName(LPCWSTR name)
-{
+WORD PortIndexFromName(LPCWSTR name) {
     if (name == NULL)
         return PORT_INDEX_NONE;
     DWORD n = NameLength(name);
@@ -76,8 +77,7 @@ WORD PortIndexFromName(LPCWSTR name)
     return PORT_INDEX_NONE;
 }
 
-BOOL BuildPortDeviceName(LPCWSTR prefix, LPCWSTR portName, LPWSTR out)
-{
+BOOL BuildPortDeviceName(LPCWSTR prefix, LPCWSTR portName, LPWSTR out) {
     DWORD p = NameLength(prefix);
     DWORD n = NameLength(portName);
     if (n > 0 && portName[n - 1] == ':')
@@ -95,8 +95,7 @@ BOOL BuildPortDeviceName(LPCWSTR prefix, LPCWSTR portName, LPWSTR out)
     return TRUE;
 }
 
-BOOL ComSettingsForDcb(LPCWSTR value, LPWSTR out)
-{
+BOOL ComSettingsForDcb(LPCWSTR value, LPWSTR out) {
     DWORD o = 0;
     DWORD commas = 0;
     BOOL xon = FALSE;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 
 #define PORT_NAME_BUFFER 260   // every name the monitor builds from a port name fits this buffer
 #define PORT_INDEX_NONE 0xFFFF // lptIndex / comIndex of a port that is not of that kind

@@ -13,10 +13,11 @@
 #define SPOOLER_PIPE_PREFIX WSTR("\\Device\\NamedPipe\\Spooler\\")
 #define COM_QUEUE_BYTES 4096
 
-DWORD TransmissionRetryTimeout(void) { return GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45); }
+DWORD TransmissionRetryTimeout(void) {
+    return GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45);
+}
 
-BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb)
-{
+BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb) {
     WCHAR value[COM_SETTINGS_READ];
     WCHAR copy[COM_SETTINGS_COPY];
     GetProfileStringW(WSTR("ports"), portName, WSTR(""), value, COM_SETTINGS_READ);
@@ -25,15 +26,13 @@ BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb)
     return xon;
 }
 
-void UndefineNonspooledDevice(PortEntry *port)
-{
+void UndefineNonspooledDevice(PortEntry *port) {
     WCHAR device[PORT_NAME_BUFFER];
     if (BuildPortDeviceName(NONSPOOLED_PREFIX, port->name, device))
         DefineDosDeviceW(DDD_REMOVE_DEFINITION, device, NULL);
 }
 
-void CloseNonspooledPort(PortEntry *port)
-{
+void CloseNonspooledPort(PortEntry *port) {
     if (port->portHandle != INVALID_HANDLE_VALUE && port->portHandle != NULL)
         CloseHandle(port->portHandle);
     port->portHandle = INVALID_HANDLE_VALUE;
@@ -44,16 +43,14 @@ void CloseNonspooledPort(PortEntry *port)
 
 // The target the NONSPOOLED_ device gets: the first one, or the next when the first is the
 // spooler's own pipe. A device whose only target is that pipe has nothing to open.
-static LPCWSTR RawTarget(LPCWSTR targets, LPCWSTR pipe)
-{
+static LPCWSTR RawTarget(LPCWSTR targets, LPCWSTR pipe) {
     if (lstrcmpiW(targets, pipe) != 0)
         return targets;
     LPCWSTR next = targets + lstrlenW(targets) + 1;
     return *next != 0 ? next : NULL;
 }
 
-static void ConfigureComPort(PortEntry *port)
-{
+static void ConfigureComPort(PortEntry *port) {
     DCB dcb;
     ZeroMemory(&dcb, sizeof(dcb));
     dcb.DCBlength = sizeof(dcb);
@@ -88,8 +85,7 @@ static void ConfigureComPort(PortEntry *port)
     port->flags |= PORT_CONFIGURED;
 }
 
-static void ConfigureLptPort(PortEntry *port)
-{
+static void ConfigureLptPort(PortEntry *port) {
     COMMTIMEOUTS ct;
     if (!GetCommTimeouts(port->portHandle, &ct))
         return;
@@ -99,8 +95,7 @@ static void ConfigureLptPort(PortEntry *port)
     port->flags |= PORT_CONFIGURED;
 }
 
-BOOL OpenNonspooledPort(PortEntry *port)
-{
+BOOL OpenNonspooledPort(PortEntry *port) {
     WCHAR dosName[PORT_NAME_BUFFER], device[PORT_NAME_BUFFER], path[PORT_NAME_BUFFER], pipe[PORT_NAME_BUFFER];
     if (!BuildPortDeviceName(WSTR(""), port->name, dosName) ||
         !BuildPortDeviceName(NONSPOOLED_PREFIX, port->name, device) ||
@@ -157,8 +152,7 @@ BOOL OpenNonspooledPort(PortEntry *port)
     return TRUE;
 }
 
-BOOL RecheckNonspooledPort(PortEntry *port)
-{
+BOOL RecheckNonspooledPort(PortEntry *port) {
     if (!(port->flags & PORT_CONFIGURED))
         return OpenNonspooledPort(port);
     WCHAR dosName[PORT_NAME_BUFFER];
@@ -176,10 +170,11 @@ BOOL RecheckNonspooledPort(PortEntry *port)
     return OpenNonspooledPort(port);
 }
 
-static BOOL IsIdentifiedLpt(const PortEntry *port) { return port->lptIndex <= 2; }
+static BOOL IsIdentifiedLpt(const PortEntry *port) {
+    return port->lptIndex <= 2;
+}
 
-BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle)
-{
+BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
     EnterPortListLock();
     if (g_monitor.openCount == 0 && !OpenPortSemaphores()) {
         LeavePortListLock();
@@ -216,7 +211,8 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle)
             port->lptIndex = PortIndexFromName(port->name);
             if (IsIdentifiedLpt(port)) {
                 WaitPortSemaphore(port, INFINITE);
-                if (port->portHandle == INVALID_HANDLE_VALUE || !GetCommTimeouts(port->portHandle, &port->timeouts)) {
+                if (port->portHandle == INVALID_HANDLE_VALUE ||
+                    !GetCommTimeouts(port->portHandle, &port->timeouts)) {
                     ZeroMemory(&port->timeouts, sizeof(port->timeouts));
                     port->timeouts.WriteTotalTimeoutConstant = TransmissionRetryTimeout() * 1000;
                 }
@@ -242,8 +238,7 @@ failed:
     return FALSE;
 }
 
-BOOL WINAPI ClosePort(HANDLE hPort)
-{
+BOOL WINAPI ClosePort(HANDLE hPort) {
     PortEntry *port = (PortEntry *)hPort;
     FreeMemory(port->dosTarget);
     port->dosTarget = NULL;

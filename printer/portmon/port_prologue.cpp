@@ -3,10 +3,11 @@
 #include "lptio_operations.h"
 #include "printer_identity.h"
 
-BOOL IsDriverPort(const PortEntry *port) { return port->lptIndex <= 2; }
+BOOL IsDriverPort(const PortEntry *port) {
+    return port->lptIndex <= 2;
+}
 
-BOOL EnterPortPrologue(PortEntry *port, BOOL identify)
-{
+BOOL EnterPortPrologue(PortEntry *port, BOOL identify) {
     DWORD wait = WaitPortSemaphore(port, g_monitor.portAllocTimeout);
     if (wait == WAIT_TIMEOUT) {
         SetLastError(ERROR_BUSY);
@@ -30,8 +31,7 @@ BOOL EnterPortPrologue(PortEntry *port, BOOL identify)
     return TRUE;
 }
 
-void LeavePortPrologue(PortEntry *port)
-{
+void LeavePortPrologue(PortEntry *port) {
     ReleasePortIfHeld(port);
     ReleasePortSemaphore(port);
 }

@@ -10,15 +10,13 @@ static const WCHAR *const s_semaphoreNames[3] = {WSTR("ZQNPOS1Ex"), WSTR("ZQNPOS
 // SYNCHRONIZE | SEMAPHORE_MODIFY_STATE for LocalSystem and the Administrators group.
 #define PORT_SEMAPHORE_SDDL WSTR("D:(A;;0x100002;;;SY)(A;;0x100002;;;BA)")
 
-BOOL OpenPortSemaphores(void)
-{
+BOOL OpenPortSemaphores(void) {
     PSECURITY_DESCRIPTOR descriptor = NULL;
     for (int i = 0; i < 3; i++) {
         HANDLE h = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, s_semaphoreNames[i]);
         if (h == NULL) {
-            if (descriptor == NULL &&
-                !ConvertStringSecurityDescriptorToSecurityDescriptorW(PORT_SEMAPHORE_SDDL, SDDL_REVISION_1,
-                                                                      &descriptor, NULL)) {
+            if (descriptor == NULL && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                                          PORT_SEMAPHORE_SDDL, SDDL_REVISION_1, &descriptor, NULL)) {
                 descriptor = NULL;
                 for (int j = i - 1; j >= 0; j--) {
                     CloseHandle(g_monitor.portSemaphores[j]);
@@ -47,8 +45,7 @@ BOOL OpenPortSemaphores(void)
     return TRUE;
 }
 
-void ClosePortSemaphores(void)
-{
+void ClosePortSemaphores(void) {
     for (int i = 0; i < 3; i++) {
         if (g_monitor.portSemaphores[i] != NULL) {
             CloseHandle(g_monitor.portSemaphores[i]);
@@ -57,9 +54,10 @@ void ClosePortSemaphores(void)
     }
 }
 
-DWORD WaitPortSemaphore(const PortEntry *port, DWORD milliseconds)
-{
+DWORD WaitPortSemaphore(const PortEntry *port, DWORD milliseconds) {
     return WaitForSingleObject(g_monitor.portSemaphores[port->lptIndex], milliseconds);
 }
 
-void ReleasePortSemaphore(const PortEntry *port) { ReleaseSemaphore(g_monitor.portSemaphores[port->lptIndex], 1, NULL); }
+void ReleasePortSemaphore(const PortEntry *port) {
+    ReleaseSemaphore(g_monitor.portSemaphores[port->lptIndex], 1, NULL);
+}

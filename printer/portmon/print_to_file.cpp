@@ -17,17 +17,17 @@ typedef struct PrintToFileContext {
     HANDLE clientToken;
 } PrintToFileContext;
 
-static void AsClient(PrintToFileContext *context)
-{
+static void AsClient(PrintToFileContext *context) {
     if (context->clientToken != NULL)
         ImpersonatePrinterClient(context->clientToken);
     context->clientToken = NULL;
 }
 
-static void AsSpooler(PrintToFileContext *context) { context->clientToken = RevertToPrinterSelf(); }
+static void AsSpooler(PrintToFileContext *context) {
+    context->clientToken = RevertToPrinterSelf();
+}
 
-static void SetText(HWND hDlg, int control, UINT textId)
-{
+static void SetText(HWND hDlg, int control, UINT textId) {
     WCHAR text[128];
     if (LoadStringW(g_monitor.langModule, textId, text, 128) > 0) {
         if (control == 0)
@@ -37,8 +37,7 @@ static void SetText(HWND hDlg, int control, UINT textId)
     }
 }
 
-static void PrintToFileDlgInit(HWND hDlg, LPARAM lParam)
-{
+static void PrintToFileDlgInit(HWND hDlg, LPARAM lParam) {
     SetText(hDlg, 0, IDS_PRINT_TO_FILE_CAPTION);
     SetText(hDlg, IDC_PRINT_TO_FILE_PROMPT, IDS_PRINT_TO_FILE_PROMPT);
     SetText(hDlg, IDCANCEL, IDS_CANCEL);
@@ -50,8 +49,7 @@ static void PrintToFileDlgInit(HWND hDlg, LPARAM lParam)
     InstallHelpHook();
 }
 
-static void PrintToFileDlgOk(HWND hDlg)
-{
+static void PrintToFileDlgOk(HWND hDlg) {
     PrintToFileContext *context = (PrintToFileContext *)GetWindowLongPtrW(hDlg, DWLP_USER);
     WCHAR name[MAX_PATH + 1];
     GetDlgItemTextW(hDlg, IDC_PRINT_TO_FILE_NAME, name, MAX_PATH + 1);
@@ -80,13 +78,11 @@ static void PrintToFileDlgOk(HWND hDlg)
     EndDialog(hDlg, IDOK);
 }
 
-static void ShowPrintToFileHelp(HWND hDlg)
-{
+static void ShowPrintToFileHelp(HWND hDlg) {
     WinHelpW(hDlg, PRINT_TO_FILE_HELP_FILE, HELP_CONTEXT, PRINT_TO_FILE_HELP_CONTEXT);
 }
 
-INT_PTR CALLBACK PrintToFileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK PrintToFileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         PrintToFileDlgInit(hDlg, lParam);
@@ -117,14 +113,13 @@ INT_PTR CALLBACK PrintToFileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPAR
     }
 }
 
-INT_PTR AskPrintToFile(HANDLE *file)
-{
+INT_PTR AskPrintToFile(HANDLE *file) {
     PrintToFileContext context = {file, NULL};
     AsSpooler(&context);
     INT_PTR result = -1;
     if (UseLanguageLibrary()) {
-        result = DialogBoxParamW(g_monitor.langModule, MAKEINTRESOURCEW(IDD_PRINT_TO_FILE), NULL, PrintToFileDlgProc,
-                                 (LPARAM)&context);
+        result = DialogBoxParamW(g_monitor.langModule, MAKEINTRESOURCEW(IDD_PRINT_TO_FILE), NULL,
+                                 PrintToFileDlgProc, (LPARAM)&context);
         ReleaseLanguageLibrary();
     }
     AsClient(&context);

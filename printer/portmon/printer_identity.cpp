@@ -8,29 +8,25 @@
 // so identifications of different ports never share one.
 #define ID_BUFFER_BYTES (LPTIO_DEVICE_ID_BUFFER + 1)
 
-void SetTransferModes(PortEntry *port, INT mode)
-{
+void SetTransferModes(PortEntry *port, INT mode) {
     port->writeMode = mode;
     port->readMode = mode == 8 ? 4 : mode;
 }
 
-void NoteIdentified(PortEntry *port)
-{
+void NoteIdentified(PortEntry *port) {
     port->lastIdTick = GetTickCount();
     if (g_monitor.idTime != 0 || (port->drvFlags & DRV_PRODUCT_LINE))
         port->drvFlags &= ~DRV_IDENTITY_DUE;
 }
 
-static BOOL CapsAllowMode(PortEntry *port)
-{
+static BOOL CapsAllowMode(PortEntry *port) {
     LptIoRequest request;
     InitLptIoRequest(&request, port, CurrentModeWord());
     return SendLptIoRequest(port, IOCTL_LPTIO_QUERY_CAPS, &request, NULL) && request.status == 0 &&
            (request.flags & LPTIO_CAPS_MODE_OK) != 0;
 }
 
-INT MatchPrinterIdentity(PortEntry *port, const CHAR *idText)
-{
+INT MatchPrinterIdentity(PortEntry *port, const CHAR *idText) {
     port->requestFlags &= ~REQ_PRODUCT_LINE;
     PrinterMatch match = FindPrinterMatch(&g_monitor.productTable, &g_monitor.generalTable, idText);
     switch (match.kind) {
@@ -47,8 +43,7 @@ INT MatchPrinterIdentity(PortEntry *port, const CHAR *idText)
 
 // Sends GET_DEVICE_ID into buffer; the answer's length when the ID can be used, else 0.
 // A length outside 2..32768 cannot describe the buffer and counts as an unreadable ID.
-static BOOL ReadDeviceIdInto(PortEntry *port, LPBYTE buffer, LptIoRequest *request, BOOL *callOk)
-{
+static BOOL ReadDeviceIdInto(PortEntry *port, LPBYTE buffer, LptIoRequest *request, BOOL *callOk) {
     InitLptIoRequest(request, port, LPTIO_CMD_DEVICE_ID_MODE | CurrentModeWord());
     request->length = LPTIO_DEVICE_ID_BUFFER;
     request->buffer = buffer;
@@ -56,8 +51,7 @@ static BOOL ReadDeviceIdInto(PortEntry *port, LPBYTE buffer, LptIoRequest *reque
     return *callOk && request->length <= LPTIO_DEVICE_ID_BUFFER;
 }
 
-void DrvReadDeviceId(PortEntry *port)
-{
+void DrvReadDeviceId(PortEntry *port) {
     INT mode = port->writeMode;
     LPBYTE buffer = (LPBYTE)AllocZeroed(ID_BUFFER_BYTES);
     if (buffer != NULL) {
@@ -73,8 +67,7 @@ void DrvReadDeviceId(PortEntry *port)
     SetTransferModes(port, mode);
 }
 
-BOOL RefreshPrinterIdentity(PortEntry *port)
-{
+BOOL RefreshPrinterIdentity(PortEntry *port) {
     if (!OpenDriverDevice(port))
         return FALSE;
     BOOL acquired = FALSE;
@@ -90,8 +83,7 @@ BOOL RefreshPrinterIdentity(PortEntry *port)
     return TRUE;
 }
 
-BOOL DrvQueryDeviceIdToBuffer(PortEntry *port, LPBYTE out, DWORD outSize, LPDWORD bytesReturned)
-{
+BOOL DrvQueryDeviceIdToBuffer(PortEntry *port, LPBYTE out, DWORD outSize, LPDWORD bytesReturned) {
     if (outSize == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
@@ -123,8 +115,7 @@ BOOL DrvQueryDeviceIdToBuffer(PortEntry *port, LPBYTE out, DWORD outSize, LPDWOR
     return result;
 }
 
-void ApplyIdentityTiming(PortEntry *port)
-{
+void ApplyIdentityTiming(PortEntry *port) {
     if ((port->drvFlags & DRV_DOC_ACTIVE) || (port->drvFlags & DRV_IDENTITY_DUE) || g_monitor.idTime == 0)
         return;
     DWORD interval = g_monitor.idTime == 1 ? port->idInterval : g_monitor.idTime;

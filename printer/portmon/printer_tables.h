@@ -3,12 +3,13 @@
 #pragma once
 
 #include <windows.h>
+#include <wstr.h>
 
-#define PRT_MAX_MAKER 50      // characters of a maker prefix, terminator not counted
-#define PRT_MAX_MODEL 52      // characters of a model prefix, terminator not counted
-#define PRT_MAX_RECORDS 255   // records of one table
-#define PRT_CONFIG_HEADER 8   // the FILETIME in front of the scrambled payload
-#define PRT_MIN_PAYLOAD 9     // check byte and inner key
+#define PRT_MAX_MAKER 50    // characters of a maker prefix, terminator not counted
+#define PRT_MAX_MODEL 52    // characters of a model prefix, terminator not counted
+#define PRT_MAX_RECORDS 255 // records of one table
+#define PRT_CONFIG_HEADER 8 // the FILETIME in front of the scrambled payload
+#define PRT_MIN_PAYLOAD 9   // check byte and inner key
 
 typedef struct PrinterIdentity {
     INT mode; // transfer mode 8 or 1

@@ -11,22 +11,22 @@ struct KeyCursor {
     const char *text;
     DWORD length;
     DWORD pos;
-    BYTE next()
-    {
+    BYTE next() {
         BYTE c = (BYTE)text[pos];
         pos = (pos + 1) % length;
         return c;
     }
 };
 
-KeyCursor MakeKey(const char *text, DWORD length) { return KeyCursor{text, length, 0}; }
+KeyCursor MakeKey(const char *text, DWORD length) {
+    return KeyCursor{text, length, 0};
+}
 
 // Reads one record byte; fails when the body ends first.
-BOOL DecodeByte(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *key, BYTE *out)
-{
+BOOL DecodeByte(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *key, BYTE *out) {
     if (*pos >= end)
         return FALSE;
-    *out = (BYTE)~(body[*pos] ^ key->next());
+    *out = (BYTE) ~(body[*pos] ^ key->next());
     (*pos)++;
     return TRUE;
 }
@@ -34,8 +34,7 @@ BOOL DecodeByte(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *key, BYTE *o
 // Reads a check byte and a padded string field: the characters and their terminator, then
 // padding up to the next multiple of 8 (1 to 8 bytes). The text must fit maxChars.
 BOOL DecodeStringField(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *checkKey, KeyCursor *textKey,
-                       CHAR *text, DWORD maxChars)
-{
+                       CHAR *text, DWORD maxChars) {
     BYTE check;
     if (!DecodeByte(body, end, pos, checkKey, &check))
         return FALSE;
@@ -65,8 +64,7 @@ BOOL DecodeStringField(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *check
 
 } // namespace
 
-BOOL DescramblePrinterTable(BYTE *payload, DWORD n, PrinterIdentity *records, DWORD capacity, DWORD *count)
-{
+BOOL DescramblePrinterTable(BYTE *payload, DWORD n, PrinterIdentity *records, DWORD capacity, DWORD *count) {
     *count = 0;
     if (payload == NULL || n < PRT_MIN_PAYLOAD) {
         SetLastError(ERROR_INVALID_DATA);

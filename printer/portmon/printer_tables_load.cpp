@@ -2,16 +2,14 @@
 #include "port_list.h"
 #include "printer_tables.h"
 
-static void FreeTable(PrinterTable *table)
-{
+static void FreeTable(PrinterTable *table) {
     FreeMemory(table->records);
     table->records = NULL;
     table->count = 0;
 }
 
 // Reads one ConfigBlob value and builds its table.
-static BOOL LoadTable(HKEY key, LPCWSTR valueName, PrinterTable *table)
-{
+static BOOL LoadTable(HKEY key, LPCWSTR valueName, PrinterTable *table) {
     DWORD type = 0, size = 0;
     if (RegQueryValueExW(key, valueName, NULL, &type, NULL, &size) != ERROR_SUCCESS)
         return FALSE;
@@ -33,8 +31,8 @@ static BOOL LoadTable(HKEY key, LPCWSTR valueName, PrinterTable *table)
     }
     PrinterIdentity *scratch = (PrinterIdentity *)AllocZeroed(sizeof(PrinterIdentity) * PRT_MAX_RECORDS);
     DWORD count = 0;
-    BOOL ok = scratch != NULL &&
-              DescramblePrinterTable(blob + PRT_CONFIG_HEADER, got - PRT_CONFIG_HEADER, scratch, PRT_MAX_RECORDS, &count);
+    BOOL ok = scratch != NULL && DescramblePrinterTable(blob + PRT_CONFIG_HEADER, got - PRT_CONFIG_HEADER,
+                                                        scratch, PRT_MAX_RECORDS, &count);
     FreeMemory(blob);
     if (!ok) {
         FreeMemory(scratch);
@@ -55,8 +53,7 @@ static BOOL LoadTable(HKEY key, LPCWSTR valueName, PrinterTable *table)
     return TRUE;
 }
 
-BOOL LoadPrinterTables(void)
-{
+BOOL LoadPrinterTables(void) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return FALSE;
@@ -66,14 +63,12 @@ BOOL LoadPrinterTables(void)
     return ok;
 }
 
-void FreePrinterTables(void)
-{
+void FreePrinterTables(void) {
     FreeTable(&g_monitor.generalTable);
     FreeTable(&g_monitor.productTable);
 }
 
-void LoadPortTimingSettings(DWORD *portAllocTimeout, DWORD *idTime)
-{
+void LoadPortTimingSettings(DWORD *portAllocTimeout, DWORD *idTime) {
     *portAllocTimeout = 0xFFFFFFFF;
     *idTime = 1;
     HKEY key;

@@ -9,7 +9,7 @@ extern "C" {
 // Understands the DACL form "D:" followed by allow entries "(A;;<mask>;;;<SY|BA|WD>)", with the
 // mask in hexadecimal (0x...). The descriptor is freed with LocalFree.
 BOOL WINAPI ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR StringSecurityDescriptor,
-                                                                  DWORD StringSDRevision,
-                                                                  PSECURITY_DESCRIPTOR *SecurityDescriptor,
-                                                                  ULONG *SecurityDescriptorSize);
+                                                                 DWORD StringSDRevision,
+                                                                 PSECURITY_DESCRIPTOR *SecurityDescriptor,
+                                                                 ULONG *SecurityDescriptorSize);
 }

@@ -45,6 +45,8 @@ class SimDevice {
 void AddDevice(const std::u16string &ntPath, std::shared_ptr<SimDevice> device);
 void RemoveDevice(const std::u16string &ntPath);
 std::shared_ptr<SimDevice> FindDevice(const std::u16string &ntPath);
+// Removes every device and DOS device name, and forgets the file opens (one test's machine).
+void ResetDevices();
 
 // A serial or parallel port, or the spooler's named pipe of a port: records what it was given.
 class SimPort : public SimDevice {
@@ -56,20 +58,20 @@ class SimPort : public SimDevice {
     std::mutex lock;
     Kind kind;
     int opens = 0;
-    std::string written;      // every byte written, in order
-    std::string readData;     // what ReadFile hands out
+    std::string written;  // every byte written, in order
+    std::string readData; // what ReadFile hands out
     int flushes = 0;
-    DCB dcb{};                // the current state; starts as 9600,n,8,1 with DTR and RTS on
+    DCB dcb{}; // the current state; starts as 9600,n,8,1 with DTR and RTS on
     int dcbSets = 0;
-    COMMTIMEOUTS timeouts{};  // the current time-outs
+    COMMTIMEOUTS timeouts{}; // the current time-outs
     int timeoutSets = 0;
     DWORD inQueue = 0, outQueue = 0; // SetupComm
     int clearErrorCalls = 0;
-    std::string deviceId;     // IOCTL_PAR_QUERY_DEVICE_ID answer (parallel ports)
+    std::string deviceId; // IOCTL_PAR_QUERY_DEVICE_ID answer (parallel ports)
     // Faults.
     bool failGetCommState = false;
     bool failGetCommTimeouts = false;
-    DWORD minWriteTimeout = 0; // SetCommTimeouts refuses a WriteTotalTimeoutConstant below this
+    DWORD minWriteTimeout = 0;     // SetCommTimeouts refuses a WriteTotalTimeoutConstant below this
     DWORD writeLimit = 0xFFFFFFFF; // bytes one WriteFile takes at most
 
     BOOL Open(DWORD access) override;
@@ -90,9 +92,9 @@ std::shared_ptr<SimPort> AddPort(const std::u16string &ntPath, SimPort::Kind kin
 
 // ---- Files and security context ----
 struct FileOpenRecord {
-    std::u16string path;  // as the program gave it
-    bool asClient;        // opened while impersonating the printing client
-    bool created;         // a new file came into being
+    std::u16string path; // as the program gave it
+    bool asClient;       // opened while impersonating the printing client
+    bool created;        // a new file came into being
 };
 std::vector<FileOpenRecord> FileOpens();
 void ClearFileOpens();

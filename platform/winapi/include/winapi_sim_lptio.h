@@ -20,36 +20,36 @@ namespace winapi_sim {
 
 struct LptPrinter {
     std::string deviceId = "MFG:Generic;MDL:Text Printer;CMD:ESC;"; // IEEE 1284 ID text
-    bool idReadable = true;      // GET_DEVICE_ID answers status 271 when false
-    int64_t idLengthAnswer = -1; // ≥ 0: length the driver claims, whatever it copied
-    int64_t idReturnedAnswer = -1; // ≥ 0: returned count the driver claims
-    BYTE statusByte = 0x98;      // GET_STATUS: not busy (0x80), selected (0x10), no error (0x08)
-    int busyQueries = 0;         // QUERY_READY answers "not ready" this many times first
-    bool outOfPaper = false;     // WRITE answers 268 and takes nothing
+    bool idReadable = true;                // GET_DEVICE_ID answers status 271 when false
+    int64_t idLengthAnswer = -1;           // ≥ 0: length the driver claims, whatever it copied
+    int64_t idReturnedAnswer = -1;         // ≥ 0: returned count the driver claims
+    BYTE statusByte = 0x98;                // GET_STATUS: not busy (0x80), selected (0x10), no error (0x08)
+    int busyQueries = 0;                   // QUERY_READY answers "not ready" this many times first
+    bool outOfPaper = false;               // WRITE answers 268 and takes nothing
     DWORD acceptedModes = 0x1 | 0x2 | 0x8; // transfer modes WRITE and READ accept (bits of the mode)
-    DWORD refusalStatus = 261;   // the status of a refused transfer mode
-    DWORD capsFlags = 0x1004;    // QUERY_CAPS answer flags
-    DWORD writeFlags = 0x3;      // WRITE answer flags
-    DWORD writeLimit = 0xFFFFFFFF; // bytes one WRITE takes; fewer than asked answers 259
-    std::string readData;        // what READ hands out
-    bool acquireRefused = false; // ACQUIRE answers 266
+    DWORD refusalStatus = 261;             // the status of a refused transfer mode
+    DWORD capsFlags = 0x1004;              // QUERY_CAPS answer flags
+    DWORD writeFlags = 0x3;                // WRITE answer flags
+    DWORD writeLimit = 0xFFFFFFFF;         // bytes one WRITE takes; fewer than asked answers 259
+    std::string readData;                  // what READ hands out
+    bool acquireRefused = false;           // ACQUIRE answers 266
 };
 
 struct LptIoRecord {
-    DWORD code;      // the control code
-    DWORD command;   // the command word sent
+    DWORD code;    // the control code
+    DWORD command; // the command word sent
     DWORD port;
     uint64_t length; // as sent
     DWORD status;    // as answered
     DWORD flags;
-    DWORD returned;  // the call's byte count
+    DWORD returned; // the call's byte count
 };
 
 class LptIoDriver {
   public:
     std::mutex lock; // held while a request runs; tests read the fields under it or between calls
     LptPrinter printers[3];
-    std::string received[3];   // bytes the printers got through WRITE and PASS_THROUGH
+    std::string received[3]; // bytes the printers got through WRITE and PASS_THROUGH
     std::vector<LptIoRecord> log;
     COMMTIMEOUTS timeouts[3]{}; // from SET_TIMEOUTS
     bool held[3] = {false, false, false};

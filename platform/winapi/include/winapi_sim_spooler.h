@@ -10,11 +10,12 @@
 namespace winapi_sim {
 
 struct SpoolerCall {
-    std::string call;         // "OpenPrinterW", "SetJobW", "ClosePrinter", "RevertToPrinterSelf", "ImpersonatePrinterClient"
-    std::u16string printer;   // OpenPrinterW: the name; other calls: the name the handle was opened with
-    DWORD jobId = 0;          // SetJobW
-    DWORD level = 0;          // SetJobW
-    DWORD command = 0;        // SetJobW
+    std::string
+        call; // "OpenPrinterW", "SetJobW", "ClosePrinter", "RevertToPrinterSelf", "ImpersonatePrinterClient"
+    std::u16string printer; // OpenPrinterW: the name; other calls: the name the handle was opened with
+    DWORD jobId = 0;        // SetJobW
+    DWORD level = 0;        // SetJobW
+    DWORD command = 0;      // SetJobW
 };
 std::vector<SpoolerCall> SpoolerCalls();
 void ClearSpoolerCalls();

@@ -5,9 +5,9 @@
 
 #include "spooler_internal.h"
 
-extern "C" __attribute__((visibility("default"))) BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts,
-                                                                        DWORD cbBuf, LPDWORD pcbNeeded,
-                                                                        LPDWORD pcReturned)
-{
+extern "C" __attribute__((visibility("default"))) BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level,
+                                                                         LPBYTE pPorts, DWORD cbBuf,
+                                                                         LPDWORD pcbNeeded,
+                                                                         LPDWORD pcReturned) {
     return winapi_internal::SpoolerEnumPorts(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
 }

@@ -9,13 +9,21 @@ namespace {
 std::atomic<DWORD> tickCount{100000};
 }
 
-extern "C" DWORD WINAPI GetTickCount() { return tickCount.load(); }
+extern "C" DWORD WINAPI GetTickCount() {
+    return tickCount.load();
+}
 
-extern "C" void WINAPI Sleep(DWORD dwMilliseconds) { tickCount.fetch_add(dwMilliseconds); }
+extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
+    tickCount.fetch_add(dwMilliseconds);
+}
 
 namespace winapi_sim {
 
-void SetTickCount(DWORD ms) { tickCount.store(ms); }
-void AdvanceClock(DWORD ms) { tickCount.fetch_add(ms); }
+void SetTickCount(DWORD ms) {
+    tickCount.store(ms);
+}
+void AdvanceClock(DWORD ms) {
+    tickCount.fetch_add(ms);
+}
 
 } // namespace winapi_sim

@@ -9,8 +9,7 @@ using namespace winapi_internal;
 
 namespace {
 
-std::vector<std::u16string> Fields(std::u16string_view text)
-{
+std::vector<std::u16string> Fields(std::u16string_view text) {
     std::vector<std::u16string> fields(1);
     for (char16_t c : text) {
         if (c == u',')
@@ -21,8 +20,7 @@ std::vector<std::u16string> Fields(std::u16string_view text)
     return fields;
 }
 
-bool Number(const std::u16string &text, DWORD *value)
-{
+bool Number(const std::u16string &text, DWORD *value) {
     if (text.empty() || text.size() > 9)
         return false;
     DWORD v = 0;
@@ -35,16 +33,14 @@ bool Number(const std::u16string &text, DWORD *value)
     return true;
 }
 
-BOOL Invalid()
-{
+BOOL Invalid() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
 }
 
 } // namespace
 
-extern "C" BOOL WINAPI BuildCommDCBW(LPCWSTR lpDef, LPDCB lpDCB)
-{
+extern "C" BOOL WINAPI BuildCommDCBW(LPCWSTR lpDef, LPDCB lpDCB) {
     if (lpDef == nullptr || lpDCB == nullptr)
         return Invalid();
     std::vector<std::u16string> f = Fields(View(lpDef));
@@ -102,18 +98,27 @@ extern "C" BOOL WINAPI BuildCommDCBW(LPCWSTR lpDef, LPDCB lpDCB)
     return TRUE;
 }
 
-#define DEVICE_CALL(handle, call)                                                                        \
-    std::shared_ptr<winapi_sim::SimDevice> device = DeviceOfHandle(handle);                              \
-    if (!device)                                                                                         \
-        return FALSE;                                                                                    \
+#define DEVICE_CALL(handle, call)                                                                            \
+    std::shared_ptr<winapi_sim::SimDevice> device = DeviceOfHandle(handle);                                  \
+    if (!device)                                                                                             \
+        return FALSE;                                                                                        \
     return device->call
 
-extern "C" BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) { DEVICE_CALL(hFile, GetCommState(lpDCB)); }
-extern "C" BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) { DEVICE_CALL(hFile, SetCommState(lpDCB)); }
-extern "C" BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS t) { DEVICE_CALL(hFile, GetCommTimeouts(t)); }
-extern "C" BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS t) { DEVICE_CALL(hFile, SetCommTimeouts(t)); }
-extern "C" BOOL WINAPI SetupComm(HANDLE hFile, DWORD in, DWORD out) { DEVICE_CALL(hFile, SetupComm(in, out)); }
-extern "C" BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat)
-{
+extern "C" BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
+    DEVICE_CALL(hFile, GetCommState(lpDCB));
+}
+extern "C" BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
+    DEVICE_CALL(hFile, SetCommState(lpDCB));
+}
+extern "C" BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS t) {
+    DEVICE_CALL(hFile, GetCommTimeouts(t));
+}
+extern "C" BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS t) {
+    DEVICE_CALL(hFile, SetCommTimeouts(t));
+}
+extern "C" BOOL WINAPI SetupComm(HANDLE hFile, DWORD in, DWORD out) {
+    DEVICE_CALL(hFile, SetupComm(in, out));
+}
+extern "C" BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
     DEVICE_CALL(hFile, ClearCommError(lpErrors, lpStat));
 }

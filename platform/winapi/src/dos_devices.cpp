@@ -10,14 +10,12 @@ using namespace winapi_internal;
 namespace {
 
 std::mutex dosLock;
-std::map<std::u16string, std::deque<std::u16string>> &Names()
-{
+std::map<std::u16string, std::deque<std::u16string>> &Names() {
     static std::map<std::u16string, std::deque<std::u16string>> names;
     return names;
 }
 
-std::u16string Key(std::u16string_view name)
-{
+std::u16string Key(std::u16string_view name) {
     std::u16string key(name);
     if (!key.empty() && key.back() == u':')
         key.pop_back();
@@ -30,8 +28,12 @@ std::u16string Key(std::u16string_view name)
 
 namespace winapi_internal {
 
-bool FirstDosTarget(std::u16string_view name, std::u16string *target)
-{
+void ClearDosDevices() {
+    std::lock_guard<std::mutex> guard(dosLock);
+    Names().clear();
+}
+
+bool FirstDosTarget(std::u16string_view name, std::u16string *target) {
     std::lock_guard<std::mutex> guard(dosLock);
     auto it = Names().find(Key(name));
     if (it == Names().end() || it->second.empty())
@@ -44,8 +46,7 @@ bool FirstDosTarget(std::u16string_view name, std::u16string *target)
 
 namespace winapi_sim {
 
-void SetDosDevice(const std::u16string &name, const std::vector<std::u16string> &targets)
-{
+void SetDosDevice(const std::u16string &name, const std::vector<std::u16string> &targets) {
     std::lock_guard<std::mutex> guard(dosLock);
     if (targets.empty())
         Names().erase(Key(name));
@@ -53,8 +54,7 @@ void SetDosDevice(const std::u16string &name, const std::vector<std::u16string> 
         Names()[Key(name)] = std::deque<std::u16string>(targets.begin(), targets.end());
 }
 
-std::vector<std::u16string> DosDeviceTargets(const std::u16string &name)
-{
+std::vector<std::u16string> DosDeviceTargets(const std::u16string &name) {
     std::lock_guard<std::mutex> guard(dosLock);
     auto it = Names().find(Key(name));
     if (it == Names().end())
@@ -64,8 +64,7 @@ std::vector<std::u16string> DosDeviceTargets(const std::u16string &name)
 
 } // namespace winapi_sim
 
-extern "C" DWORD WINAPI QueryDosDeviceW(LPCWSTR lpDeviceName, LPWSTR lpTargetPath, DWORD ucchMax)
-{
+extern "C" DWORD WINAPI QueryDosDeviceW(LPCWSTR lpDeviceName, LPWSTR lpTargetPath, DWORD ucchMax) {
     std::u16string list;
     {
         std::lock_guard<std::mutex> guard(dosLock);
@@ -95,8 +94,7 @@ extern "C" DWORD WINAPI QueryDosDeviceW(LPCWSTR lpDeviceName, LPWSTR lpTargetPat
     return (DWORD)list.size();
 }
 
-extern "C" BOOL WINAPI DefineDosDeviceW(DWORD dwFlags, LPCWSTR lpDeviceName, LPCWSTR lpTargetPath)
-{
+extern "C" BOOL WINAPI DefineDosDeviceW(DWORD dwFlags, LPCWSTR lpDeviceName, LPCWSTR lpTargetPath) {
     if (lpDeviceName == nullptr || *lpDeviceName == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

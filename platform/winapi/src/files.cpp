@@ -16,8 +16,7 @@ namespace {
 
 struct FileObject : KernelObject {
     int fd = -1;
-    ~FileObject() override
-    {
+    ~FileObject() override {
         if (fd >= 0)
             close(fd);
     }
@@ -28,14 +27,12 @@ struct DeviceObject : KernelObject {
 };
 
 std::mutex opensLock;
-std::vector<winapi_sim::FileOpenRecord> &Opens()
-{
+std::vector<winapi_sim::FileOpenRecord> &Opens() {
     static std::vector<winapi_sim::FileOpenRecord> opens;
     return opens;
 }
 
-DWORD ErrorFromErrno(int e)
-{
+DWORD ErrorFromErrno(int e) {
     switch (e) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
@@ -55,8 +52,7 @@ DWORD ErrorFromErrno(int e)
 }
 
 // "\\.\NAME" and bare DOS device names ("LPT1:", "COM2") name devices.
-bool DeviceName(std::u16string_view path, std::u16string *name)
-{
+bool DeviceName(std::u16string_view path, std::u16string *name) {
     if (path.size() > 4 && path.substr(0, 4) == u"\\\\.\\") {
         *name = std::u16string(path.substr(4));
         return true;
@@ -70,8 +66,7 @@ bool DeviceName(std::u16string_view path, std::u16string *name)
     return true;
 }
 
-HANDLE OpenDevice(const std::u16string &name, DWORD access)
-{
+HANDLE OpenDevice(const std::u16string &name, DWORD access) {
     std::u16string target;
     if (!FirstDosTarget(name, &target)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -89,8 +84,7 @@ HANDLE OpenDevice(const std::u16string &name, DWORD access)
     return AddHandle(object);
 }
 
-HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition)
-{
+HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition) {
     std::u16string full(path);
     if (!(full.size() >= 2 && full[1] == u':'))
         full = std::u16string(kSystemDirectory) + u"\\" + full; // the spooler's current folder
@@ -147,7 +141,8 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition)
     auto object = std::make_shared<FileObject>();
     object->fd = fd;
     // Windows reports an existing file for the dispositions that may create one.
-    SetLastError((existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : 0);
+    SetLastError(
+        (existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : 0);
     return AddHandle(object);
 }
 
@@ -155,14 +150,12 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition)
 
 namespace winapi_sim {
 
-std::vector<FileOpenRecord> FileOpens()
-{
+std::vector<FileOpenRecord> FileOpens() {
     std::lock_guard<std::mutex> guard(opensLock);
     return Opens();
 }
 
-void ClearFileOpens()
-{
+void ClearFileOpens() {
     std::lock_guard<std::mutex> guard(opensLock);
     Opens().clear();
 }
@@ -172,8 +165,7 @@ void ClearFileOpens()
 namespace winapi_internal {
 
 // The device behind a handle, or null (ERROR_INVALID_HANDLE, or ERROR_INVALID_FUNCTION for a file).
-std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle)
-{
+std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle) {
     std::shared_ptr<KernelObject> object = FindHandle(handle);
     if (!object)
         return nullptr;
@@ -188,8 +180,7 @@ std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle)
 } // namespace winapi_internal
 
 extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                                     DWORD dwCreationDisposition, DWORD, HANDLE)
-{
+                                     DWORD dwCreationDisposition, DWORD, HANDLE) {
     if (lpFileName == nullptr || *lpFileName == 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -201,8 +192,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
 }
 
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED)
-{
+                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED) {
     DWORD done = 0;
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
@@ -239,8 +229,7 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 }
 
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED)
-{
+                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
     DWORD done = 0;
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
@@ -271,8 +260,7 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
     return TRUE;
 }
 
-extern "C" BOOL WINAPI FlushFileBuffers(HANDLE hFile)
-{
+extern "C" BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     std::shared_ptr<KernelObject> object = FindHandle(hFile);
     if (!object)
         return FALSE;
@@ -281,8 +269,7 @@ extern "C" BOOL WINAPI FlushFileBuffers(HANDLE hFile)
     return std::dynamic_pointer_cast<FileObject>(object) ? TRUE : FALSE;
 }
 
-extern "C" BOOL WINAPI SetEndOfFile(HANDLE hFile)
-{
+extern "C" BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     std::shared_ptr<KernelObject> object = FindHandle(hFile);
     if (!object)
         return FALSE;
@@ -302,8 +289,7 @@ extern "C" BOOL WINAPI SetEndOfFile(HANDLE hFile)
 }
 
 extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
-                                       DWORD dwMoveMethod)
-{
+                                       DWORD dwMoveMethod) {
     auto file = FindHandleAs<FileObject>(hFile);
     if (!file)
         return INVALID_SET_FILE_POINTER;
@@ -321,8 +307,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG
     return (DWORD)pos;
 }
 
-extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
-{
+extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     auto file = FindHandleAs<FileObject>(hFile);
     if (!file)
         return INVALID_FILE_SIZE;
@@ -336,8 +321,7 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
     return (DWORD)st.st_size;
 }
 
-extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
-{
+extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     std::optional<HostPathResult> host = lpFileName ? MapWindowsPath(View(lpFileName)) : std::nullopt;
     if (!host) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -350,14 +334,15 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
     return TRUE;
 }
 
-extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
-                                       LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED)
-{
+extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
+                                       DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
+                                       LPDWORD lpBytesReturned, LPOVERLAPPED) {
     std::shared_ptr<winapi_sim::SimDevice> device = DeviceOfHandle(hDevice);
     if (!device)
         return FALSE;
     DWORD returned = 0;
-    BOOL ok = device->Ioctl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &returned);
+    BOOL ok =
+        device->Ioctl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &returned);
     if (lpBytesReturned)
         *lpBytesReturned = returned;
     return ok;

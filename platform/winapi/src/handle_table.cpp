@@ -8,8 +8,7 @@ namespace winapi_internal {
 namespace {
 
 std::mutex tableLock;
-std::map<ULONG_PTR, std::shared_ptr<KernelObject>> &Table()
-{
+std::map<ULONG_PTR, std::shared_ptr<KernelObject>> &Table() {
     static std::map<ULONG_PTR, std::shared_ptr<KernelObject>> table;
     return table;
 }
@@ -17,22 +16,19 @@ ULONG_PTR nextHandle = 0x1000;
 
 } // namespace
 
-DWORD KernelObject::Wait(DWORD)
-{
+DWORD KernelObject::Wait(DWORD) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
 }
 
-HANDLE AddHandle(std::shared_ptr<KernelObject> object)
-{
+HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
     std::lock_guard<std::mutex> lock(tableLock);
     nextHandle += 4;
     Table()[nextHandle] = std::move(object);
     return reinterpret_cast<HANDLE>(nextHandle);
 }
 
-std::shared_ptr<KernelObject> FindHandle(HANDLE handle)
-{
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle) {
     std::lock_guard<std::mutex> lock(tableLock);
     auto it = Table().find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == Table().end()) {
@@ -46,8 +42,7 @@ std::shared_ptr<KernelObject> FindHandle(HANDLE handle)
 
 using namespace winapi_internal;
 
-extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
-{
+extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
     std::shared_ptr<KernelObject> object;
     {
         std::lock_guard<std::mutex> lock(tableLock);
@@ -63,8 +58,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
     return TRUE;
 }
 
-extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
-{
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     std::shared_ptr<KernelObject> object = FindHandle(hHandle);
     if (!object)
         return WAIT_FAILED;

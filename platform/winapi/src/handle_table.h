@@ -18,8 +18,7 @@ struct KernelObject {
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
-template <class T> std::shared_ptr<T> FindHandleAs(HANDLE handle)
-{
+template <class T> std::shared_ptr<T> FindHandleAs(HANDLE handle) {
     std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(FindHandle(handle));
     if (!object)
         SetLastError(ERROR_INVALID_HANDLE);

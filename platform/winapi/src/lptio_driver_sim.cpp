@@ -31,8 +31,7 @@ class Device : public SimDevice {
     explicit Device(std::shared_ptr<LptIoDriver> d) : driver(std::move(d)) {}
     std::shared_ptr<LptIoDriver> driver;
 
-    BOOL Open(DWORD) override
-    {
+    BOOL Open(DWORD) override {
         std::lock_guard<std::mutex> guard(driver->lock);
         if (driver->failOpen) {
             SetLastError(ERROR_FILE_NOT_FOUND);
@@ -42,8 +41,7 @@ class Device : public SimDevice {
         return TRUE;
     }
 
-    BOOL Ioctl(DWORD code, void *in, DWORD inSize, void *, DWORD, DWORD *returned) override
-    {
+    BOOL Ioctl(DWORD code, void *in, DWORD inSize, void *, DWORD, DWORD *returned) override {
         std::lock_guard<std::mutex> guard(driver->lock);
         if (in == nullptr || inSize < sizeof(void *)) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -80,8 +78,7 @@ class Device : public SimDevice {
 
   private:
     // Fills the block's answer; returns the call's byte count.
-    DWORD Answer(DWORD code, Block *b)
-    {
+    DWORD Answer(DWORD code, Block *b) {
         LptPrinter &p = driver->printers[b->port <= 2 ? b->port : 0];
         std::string &got = driver->received[b->port <= 2 ? b->port : 0];
         DWORD mode = b->command & 0xF;
@@ -146,7 +143,8 @@ class Device : public SimDevice {
             return take;
         }
         case kSetTimeouts:
-            std::memcpy(&driver->timeouts[b->port], reinterpret_cast<const void *>(b->length), sizeof(COMMTIMEOUTS));
+            std::memcpy(&driver->timeouts[b->port], reinterpret_cast<const void *>(b->length),
+                        sizeof(COMMTIMEOUTS));
             return 0;
         case kQueryReady:
             if (p.outOfPaper) {
@@ -184,8 +182,7 @@ std::shared_ptr<LptIoDriver> installed;
 
 } // namespace
 
-std::vector<LptIoRecord> LptIoDriver::Requests(DWORD code)
-{
+std::vector<LptIoRecord> LptIoDriver::Requests(DWORD code) {
     std::vector<LptIoRecord> out;
     for (const LptIoRecord &r : log) {
         if (r.code == code)
@@ -194,18 +191,18 @@ std::vector<LptIoRecord> LptIoDriver::Requests(DWORD code)
     return out;
 }
 
-void LptIoDriver::ClearLog() { log.clear(); }
+void LptIoDriver::ClearLog() {
+    log.clear();
+}
 
-std::shared_ptr<LptIoDriver> InstallLptIoDriver()
-{
+std::shared_ptr<LptIoDriver> InstallLptIoDriver() {
     installed = std::make_shared<LptIoDriver>();
     AddDevice(u"\\Device\\Vkwpdx00", std::make_shared<Device>(installed));
     SetDosDevice(u"Vkwpdx00", {u"\\Device\\Vkwpdx00"});
     return installed;
 }
 
-void RemoveLptIoDriver()
-{
+void RemoveLptIoDriver() {
     RemoveDevice(u"\\Device\\Vkwpdx00");
     SetDosDevice(u"Vkwpdx00", {});
     installed.reset();

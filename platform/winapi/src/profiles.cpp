@@ -22,8 +22,7 @@ struct Section {
 
 std::mutex profileLock;
 
-std::u16string Trim(std::u16string s)
-{
+std::u16string Trim(std::u16string s) {
     size_t b = s.find_first_not_of(u" \t\r");
     if (b == std::u16string::npos)
         return u"";
@@ -31,8 +30,7 @@ std::u16string Trim(std::u16string s)
     return s.substr(b, e - b + 1);
 }
 
-std::optional<fs::path> ProfilePath(LPCWSTR fileName)
-{
+std::optional<fs::path> ProfilePath(LPCWSTR fileName) {
     std::u16string path;
     if (fileName == nullptr)
         path = std::u16string(kWindowsDirectory) + u"\\win.ini";
@@ -46,8 +44,7 @@ std::optional<fs::path> ProfilePath(LPCWSTR fileName)
     return host->path;
 }
 
-std::vector<Section> Load(const fs::path &file)
-{
+std::vector<Section> Load(const fs::path &file) {
     std::vector<Section> sections;
     std::ifstream in(file, std::ios::binary);
     std::string line;
@@ -57,7 +54,8 @@ std::vector<Section> Load(const fs::path &file)
             continue;
         if (text[0] == u'[') {
             size_t close = text.find(u']');
-            sections.push_back({Trim(text.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1)), {}});
+            sections.push_back(
+                {Trim(text.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1)), {}});
             continue;
         }
         if (sections.empty())
@@ -71,8 +69,7 @@ std::vector<Section> Load(const fs::path &file)
     return sections;
 }
 
-bool Save(const fs::path &file, const std::vector<Section> &sections)
-{
+bool Save(const fs::path &file, const std::vector<Section> &sections) {
     std::ostringstream out;
     for (const Section &s : sections) {
         out << "[" << Utf8FromWide(s.name) << "]\r\n";
@@ -94,8 +91,7 @@ bool Save(const fs::path &file, const std::vector<Section> &sections)
     return !ec;
 }
 
-Section *FindSection(std::vector<Section> &sections, std::u16string_view name)
-{
+Section *FindSection(std::vector<Section> &sections, std::u16string_view name) {
     for (Section &s : sections) {
         if (EqualNoCase(s.name, name))
             return &s;
@@ -104,8 +100,7 @@ Section *FindSection(std::vector<Section> &sections, std::u16string_view name)
 }
 
 // Copies a list of strings, each terminated, with a final terminator; truncation as Windows does.
-DWORD CopyList(const std::vector<std::u16string> &items, LPWSTR out, DWORD size)
-{
+DWORD CopyList(const std::vector<std::u16string> &items, LPWSTR out, DWORD size) {
     if (size == 0)
         return 0;
     if (size == 1) {
@@ -133,8 +128,7 @@ DWORD CopyList(const std::vector<std::u16string> &items, LPWSTR out, DWORD size)
     return pos;
 }
 
-DWORD CopyValue(std::u16string_view value, LPWSTR out, DWORD size)
-{
+DWORD CopyValue(std::u16string_view value, LPWSTR out, DWORD size) {
     if (size == 0)
         return 0;
     DWORD n = value.size() < size - 1 ? (DWORD)value.size() : size - 1;
@@ -143,8 +137,7 @@ DWORD CopyValue(std::u16string_view value, LPWSTR out, DWORD size)
     return n;
 }
 
-DWORD GetString(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, LPCWSTR file)
-{
+DWORD GetString(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, LPCWSTR file) {
     std::lock_guard<std::mutex> guard(profileLock);
     std::optional<fs::path> path = ProfilePath(file);
     std::vector<Section> sections = path ? Load(*path) : std::vector<Section>();
@@ -172,8 +165,7 @@ DWORD GetString(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, L
     return CopyValue(def ? View(def) : std::u16string_view(), out, size);
 }
 
-UINT GetInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file)
-{
+UINT GetInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
     WCHAR text[64];
     if (GetString(app, key, WSTR(""), text, 64, file) == 0)
         return (UINT)def;
@@ -191,8 +183,7 @@ UINT GetInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file)
     return negative ? (UINT)(-(INT)value) : value;
 }
 
-BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file)
-{
+BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
     if (app == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -237,18 +228,22 @@ BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file)
 
 } // namespace
 
-extern "C" DWORD WINAPI GetProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR d, LPWSTR o, DWORD n)
-{
+extern "C" DWORD WINAPI GetProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR d, LPWSTR o, DWORD n) {
     return GetString(a, k, d, o, n, nullptr);
 }
-extern "C" UINT WINAPI GetProfileIntW(LPCWSTR a, LPCWSTR k, INT d) { return GetInt(a, k, d, nullptr); }
-extern "C" BOOL WINAPI WriteProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR v) { return WriteString(a, k, v, nullptr); }
-extern "C" DWORD WINAPI GetPrivateProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR d, LPWSTR o, DWORD n, LPCWSTR f)
-{
+extern "C" UINT WINAPI GetProfileIntW(LPCWSTR a, LPCWSTR k, INT d) {
+    return GetInt(a, k, d, nullptr);
+}
+extern "C" BOOL WINAPI WriteProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR v) {
+    return WriteString(a, k, v, nullptr);
+}
+extern "C" DWORD WINAPI GetPrivateProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR d, LPWSTR o, DWORD n,
+                                                 LPCWSTR f) {
     return GetString(a, k, d, o, n, f);
 }
-extern "C" UINT WINAPI GetPrivateProfileIntW(LPCWSTR a, LPCWSTR k, INT d, LPCWSTR f) { return GetInt(a, k, d, f); }
-extern "C" BOOL WINAPI WritePrivateProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR v, LPCWSTR f)
-{
+extern "C" UINT WINAPI GetPrivateProfileIntW(LPCWSTR a, LPCWSTR k, INT d, LPCWSTR f) {
+    return GetInt(a, k, d, f);
+}
+extern "C" BOOL WINAPI WritePrivateProfileStringW(LPCWSTR a, LPCWSTR k, LPCWSTR v, LPCWSTR f) {
     return WriteString(a, k, v, f);
 }

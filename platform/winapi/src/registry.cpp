@@ -23,14 +23,12 @@ struct KeyObject {
 };
 
 std::mutex registryLock;
-std::set<KeyObject *> &OpenKeys()
-{
+std::set<KeyObject *> &OpenKeys() {
     static std::set<KeyObject *> keys;
     return keys;
 }
 
-std::string Encode(std::u16string_view name)
-{
+std::string Encode(std::u16string_view name) {
     std::u16string folded(name);
     for (char16_t &c : folded)
         c = FoldCase(c);
@@ -38,7 +36,8 @@ std::string Encode(std::u16string_view name)
     std::string out;
     static const char hex[] = "0123456789ABCDEF";
     for (unsigned char c : utf8) {
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '-' || c == '.') {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '-' ||
+            c == '.') {
             out += (char)c;
         } else {
             out += '%';
@@ -50,8 +49,7 @@ std::string Encode(std::u16string_view name)
 }
 
 // The folder of a key handle (predefined or opened), or empty.
-bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access)
-{
+bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     ULONG_PTR v = reinterpret_cast<ULONG_PTR>(key);
     const char *hive = nullptr;
     switch (v) {
@@ -81,8 +79,7 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access)
     return true;
 }
 
-bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out)
-{
+bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out) {
     if (subKey != nullptr) {
         std::u16string part;
         std::u16string_view s = View(subKey);
@@ -100,22 +97,20 @@ bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out)
     return true;
 }
 
-HKEY NewKey(const fs::path &folder, REGSAM access)
-{
+HKEY NewKey(const fs::path &folder, REGSAM access) {
     KeyObject *object = new KeyObject{folder, access};
     OpenKeys().insert(object);
     return reinterpret_cast<HKEY>(object);
 }
 
-fs::path ValueFile(const fs::path &folder, LPCWSTR name)
-{
+fs::path ValueFile(const fs::path &folder, LPCWSTR name) {
     return folder / ("=" + Encode(name ? View(name) : std::u16string_view()));
 }
 
 } // namespace
 
-extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
-{
+extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired,
+                                        PHKEY phkResult) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
@@ -129,9 +124,9 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
     return ERROR_SUCCESS;
 }
 
-extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
-                                          LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition)
-{
+extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD,
+                                          REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
+                                          LPDWORD lpdwDisposition) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
@@ -148,8 +143,7 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
     return ERROR_SUCCESS;
 }
 
-extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey)
-{
+extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey) {
     std::lock_guard<std::mutex> guard(registryLock);
     if ((reinterpret_cast<ULONG_PTR>(hKey) & 0xFFFFFFF0u) == 0x80000000u)
         return ERROR_SUCCESS;
@@ -160,9 +154,8 @@ extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey)
     return ERROR_SUCCESS;
 }
 
-extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                                           LPDWORD lpcbData)
-{
+extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType,
+                                           LPBYTE lpData, LPDWORD lpcbData) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
@@ -199,9 +192,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
     return ERROR_SUCCESS;
 }
 
-extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData,
-                                         DWORD cbData)
-{
+extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
+                                         const BYTE *lpData, DWORD cbData) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
@@ -230,8 +222,7 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
     return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
-extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
-{
+extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
@@ -243,8 +234,7 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
     return fs::remove(ValueFile(folder, lpValueName), ec) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
-{
+extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;

@@ -23,8 +23,7 @@ struct Descriptor {
 
 namespace winapi_internal {
 
-std::string DescriptorText(PVOID descriptor)
-{
+std::string DescriptorText(PVOID descriptor) {
     const Descriptor *d = static_cast<const Descriptor *>(descriptor);
     if (d == nullptr || d->magic != kMagic)
         return "";
@@ -34,12 +33,14 @@ std::string DescriptorText(PVOID descriptor)
 } // namespace winapi_internal
 
 namespace winapi_sim {
-void FailSecurityDescriptors(bool fail) { failDescriptors = fail; }
+void FailSecurityDescriptors(bool fail) {
+    failDescriptors = fail;
+}
 } // namespace winapi_sim
 
 extern "C" BOOL WINAPI ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD revision,
-                                                                            PSECURITY_DESCRIPTOR *out, ULONG *size)
-{
+                                                                            PSECURITY_DESCRIPTOR *out,
+                                                                            ULONG *size) {
     if (failDescriptors) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

@@ -11,22 +11,19 @@ using namespace winapi_internal;
 namespace {
 
 std::mutex devicesLock;
-std::map<std::u16string, std::shared_ptr<winapi_sim::SimDevice>> &Devices()
-{
+std::map<std::u16string, std::shared_ptr<winapi_sim::SimDevice>> &Devices() {
     static std::map<std::u16string, std::shared_ptr<winapi_sim::SimDevice>> devices;
     return devices;
 }
 
-std::u16string Key(std::u16string_view path)
-{
+std::u16string Key(std::u16string_view path) {
     std::u16string key(path);
     for (char16_t &c : key)
         c = FoldCase(c);
     return key;
 }
 
-BOOL Unsupported()
-{
+BOOL Unsupported() {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
 }
@@ -35,8 +32,7 @@ BOOL Unsupported()
 
 namespace winapi_internal {
 
-std::shared_ptr<winapi_sim::SimDevice> DeviceAt(std::u16string_view ntPath)
-{
+std::shared_ptr<winapi_sim::SimDevice> DeviceAt(std::u16string_view ntPath) {
     std::lock_guard<std::mutex> guard(devicesLock);
     auto it = Devices().find(Key(ntPath));
     return it == Devices().end() ? nullptr : it->second;
@@ -46,34 +42,64 @@ std::shared_ptr<winapi_sim::SimDevice> DeviceAt(std::u16string_view ntPath)
 
 namespace winapi_sim {
 
-BOOL SimDevice::Open(DWORD) { return TRUE; }
-BOOL SimDevice::Write(const BYTE *, DWORD, DWORD *) { return Unsupported(); }
-BOOL SimDevice::Read(BYTE *, DWORD, DWORD *) { return Unsupported(); }
-BOOL SimDevice::Flush() { return TRUE; }
-BOOL SimDevice::Ioctl(DWORD, void *, DWORD, void *, DWORD, DWORD *) { return Unsupported(); }
-BOOL SimDevice::GetCommState(DCB *) { return Unsupported(); }
-BOOL SimDevice::SetCommState(const DCB *) { return Unsupported(); }
-BOOL SimDevice::GetCommTimeouts(COMMTIMEOUTS *) { return Unsupported(); }
-BOOL SimDevice::SetCommTimeouts(const COMMTIMEOUTS *) { return Unsupported(); }
-BOOL SimDevice::SetupComm(DWORD, DWORD) { return Unsupported(); }
-BOOL SimDevice::ClearCommError(DWORD *, COMSTAT *) { return Unsupported(); }
+BOOL SimDevice::Open(DWORD) {
+    return TRUE;
+}
+BOOL SimDevice::Write(const BYTE *, DWORD, DWORD *) {
+    return Unsupported();
+}
+BOOL SimDevice::Read(BYTE *, DWORD, DWORD *) {
+    return Unsupported();
+}
+BOOL SimDevice::Flush() {
+    return TRUE;
+}
+BOOL SimDevice::Ioctl(DWORD, void *, DWORD, void *, DWORD, DWORD *) {
+    return Unsupported();
+}
+BOOL SimDevice::GetCommState(DCB *) {
+    return Unsupported();
+}
+BOOL SimDevice::SetCommState(const DCB *) {
+    return Unsupported();
+}
+BOOL SimDevice::GetCommTimeouts(COMMTIMEOUTS *) {
+    return Unsupported();
+}
+BOOL SimDevice::SetCommTimeouts(const COMMTIMEOUTS *) {
+    return Unsupported();
+}
+BOOL SimDevice::SetupComm(DWORD, DWORD) {
+    return Unsupported();
+}
+BOOL SimDevice::ClearCommError(DWORD *, COMSTAT *) {
+    return Unsupported();
+}
 
-void AddDevice(const std::u16string &ntPath, std::shared_ptr<SimDevice> device)
-{
+void AddDevice(const std::u16string &ntPath, std::shared_ptr<SimDevice> device) {
     std::lock_guard<std::mutex> guard(devicesLock);
     Devices()[Key(ntPath)] = std::move(device);
 }
 
-void RemoveDevice(const std::u16string &ntPath)
-{
+void RemoveDevice(const std::u16string &ntPath) {
     std::lock_guard<std::mutex> guard(devicesLock);
     Devices().erase(Key(ntPath));
 }
 
-std::shared_ptr<SimDevice> FindDevice(const std::u16string &ntPath) { return DeviceAt(ntPath); }
+std::shared_ptr<SimDevice> FindDevice(const std::u16string &ntPath) {
+    return DeviceAt(ntPath);
+}
 
-SimPort::SimPort(Kind k) : kind(k)
-{
+void ResetDevices() {
+    {
+        std::lock_guard<std::mutex> guard(devicesLock);
+        Devices().clear();
+    }
+    ClearDosDevices();
+    ClearFileOpens();
+}
+
+SimPort::SimPort(Kind k) : kind(k) {
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = 9600;
     dcb.fBinary = 1;
@@ -86,15 +112,13 @@ SimPort::SimPort(Kind k) : kind(k)
     dcb.XoffChar = 0x13;
 }
 
-BOOL SimPort::Open(DWORD)
-{
+BOOL SimPort::Open(DWORD) {
     std::lock_guard<std::mutex> guard(lock);
     opens++;
     return TRUE;
 }
 
-BOOL SimPort::Write(const BYTE *data, DWORD count, DWORD *done)
-{
+BOOL SimPort::Write(const BYTE *data, DWORD count, DWORD *done) {
     std::lock_guard<std::mutex> guard(lock);
     DWORD n = count < writeLimit ? count : writeLimit;
     written.append(reinterpret_cast<const char *>(data), n);
@@ -102,8 +126,7 @@ BOOL SimPort::Write(const BYTE *data, DWORD count, DWORD *done)
     return TRUE;
 }
 
-BOOL SimPort::Read(BYTE *data, DWORD size, DWORD *done)
-{
+BOOL SimPort::Read(BYTE *data, DWORD size, DWORD *done) {
     std::lock_guard<std::mutex> guard(lock);
     DWORD n = size < readData.size() ? size : (DWORD)readData.size();
     readData.copy(reinterpret_cast<char *>(data), n);
@@ -112,15 +135,13 @@ BOOL SimPort::Read(BYTE *data, DWORD size, DWORD *done)
     return TRUE;
 }
 
-BOOL SimPort::Flush()
-{
+BOOL SimPort::Flush() {
     std::lock_guard<std::mutex> guard(lock);
     flushes++;
     return TRUE;
 }
 
-BOOL SimPort::Ioctl(DWORD code, void *, DWORD, void *out, DWORD outSize, DWORD *returned)
-{
+BOOL SimPort::Ioctl(DWORD code, void *, DWORD, void *out, DWORD outSize, DWORD *returned) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind == Parallel && code == IOCTL_PAR_QUERY_DEVICE_ID) {
         if (outSize < deviceId.size() + 1) {
@@ -134,8 +155,7 @@ BOOL SimPort::Ioctl(DWORD code, void *, DWORD, void *out, DWORD outSize, DWORD *
     return Unsupported();
 }
 
-BOOL SimPort::GetCommState(DCB *out)
-{
+BOOL SimPort::GetCommState(DCB *out) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind != Serial || failGetCommState)
         return Unsupported();
@@ -143,8 +163,7 @@ BOOL SimPort::GetCommState(DCB *out)
     return TRUE;
 }
 
-BOOL SimPort::SetCommState(const DCB *in)
-{
+BOOL SimPort::SetCommState(const DCB *in) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind != Serial)
         return Unsupported();
@@ -153,8 +172,7 @@ BOOL SimPort::SetCommState(const DCB *in)
     return TRUE;
 }
 
-BOOL SimPort::GetCommTimeouts(COMMTIMEOUTS *out)
-{
+BOOL SimPort::GetCommTimeouts(COMMTIMEOUTS *out) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind == Pipe || failGetCommTimeouts)
         return Unsupported();
@@ -162,8 +180,7 @@ BOOL SimPort::GetCommTimeouts(COMMTIMEOUTS *out)
     return TRUE;
 }
 
-BOOL SimPort::SetCommTimeouts(const COMMTIMEOUTS *in)
-{
+BOOL SimPort::SetCommTimeouts(const COMMTIMEOUTS *in) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind == Pipe)
         return Unsupported();
@@ -176,8 +193,7 @@ BOOL SimPort::SetCommTimeouts(const COMMTIMEOUTS *in)
     return TRUE;
 }
 
-BOOL SimPort::SetupComm(DWORD in, DWORD out)
-{
+BOOL SimPort::SetupComm(DWORD in, DWORD out) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind != Serial)
         return Unsupported();
@@ -186,8 +202,7 @@ BOOL SimPort::SetupComm(DWORD in, DWORD out)
     return TRUE;
 }
 
-BOOL SimPort::ClearCommError(DWORD *errors, COMSTAT *stat)
-{
+BOOL SimPort::ClearCommError(DWORD *errors, COMSTAT *stat) {
     std::lock_guard<std::mutex> guard(lock);
     if (kind != Serial)
         return Unsupported();
@@ -201,8 +216,7 @@ BOOL SimPort::ClearCommError(DWORD *errors, COMSTAT *stat)
     return TRUE;
 }
 
-std::shared_ptr<SimPort> AddPort(const std::u16string &ntPath, SimPort::Kind kind)
-{
+std::shared_ptr<SimPort> AddPort(const std::u16string &ntPath, SimPort::Kind kind) {
     auto port = std::make_shared<SimPort>(kind);
     AddDevice(ntPath, port);
     return port;

@@ -27,8 +27,7 @@ struct PrinterObject : KernelObject {
 struct TokenObject : KernelObject {};
 
 std::mutex spoolerLock;
-std::vector<winapi_sim::SpoolerCall> &Calls()
-{
+std::vector<winapi_sim::SpoolerCall> &Calls() {
     static std::vector<winapi_sim::SpoolerCall> calls;
     return calls;
 }
@@ -36,23 +35,27 @@ int openPrinters = 0;
 std::atomic<bool> failOpenPrinter{false};
 thread_local bool runningAsSelf = false;
 
-void Record(winapi_sim::SpoolerCall call)
-{
+void Record(winapi_sim::SpoolerCall call) {
     std::lock_guard<std::mutex> guard(spoolerLock);
     Calls().push_back(std::move(call));
 }
 
-fs::path PortsFile() { return MachineFolder() / "spooler_ports"; }
-fs::path PortsErrorFile() { return MachineFolder() / "spooler_ports_error"; }
+fs::path PortsFile() {
+    return MachineFolder() / "spooler_ports";
+}
+fs::path PortsErrorFile() {
+    return MachineFolder() / "spooler_ports_error";
+}
 
 } // namespace
 
 namespace winapi_internal {
 
-bool ImpersonatingClient() { return !runningAsSelf; }
+bool ImpersonatingClient() {
+    return !runningAsSelf;
+}
 
-BOOL SpoolerEnumPorts(LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
-{
+BOOL SpoolerEnumPorts(LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     {
         std::ifstream err(PortsErrorFile());
         DWORD error = 0;
@@ -103,28 +106,26 @@ BOOL SpoolerEnumPorts(LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD ne
 
 namespace winapi_sim {
 
-std::vector<SpoolerCall> SpoolerCalls()
-{
+std::vector<SpoolerCall> SpoolerCalls() {
     std::lock_guard<std::mutex> guard(spoolerLock);
     return Calls();
 }
 
-void ClearSpoolerCalls()
-{
+void ClearSpoolerCalls() {
     std::lock_guard<std::mutex> guard(spoolerLock);
     Calls().clear();
 }
 
-int OpenPrinterCount()
-{
+int OpenPrinterCount() {
     std::lock_guard<std::mutex> guard(spoolerLock);
     return openPrinters;
 }
 
-void FailOpenPrinter(bool fail) { failOpenPrinter = fail; }
+void FailOpenPrinter(bool fail) {
+    failOpenPrinter = fail;
+}
 
-void SetSpoolerPorts(const std::vector<std::u16string> &ports)
-{
+void SetSpoolerPorts(const std::vector<std::u16string> &ports) {
     std::error_code ec;
     fs::create_directories(MachineFolder(), ec);
     std::ofstream out(PortsFile(), std::ios::trunc);
@@ -132,20 +133,20 @@ void SetSpoolerPorts(const std::vector<std::u16string> &ports)
         out << Utf8FromWide(p) << "\n";
 }
 
-void FailSpoolerPortEnumeration(DWORD error)
-{
+void FailSpoolerPortEnumeration(DWORD error) {
     std::error_code ec;
     fs::create_directories(MachineFolder(), ec);
     std::ofstream out(PortsErrorFile(), std::ios::trunc);
     out << error << "\n";
 }
 
-bool ImpersonatingClient() { return winapi_internal::ImpersonatingClient(); }
+bool ImpersonatingClient() {
+    return winapi_internal::ImpersonatingClient();
+}
 
 } // namespace winapi_sim
 
-extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW)
-{
+extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) {
     std::u16string name = pPrinterName ? std::u16string(View(pPrinterName)) : std::u16string();
     Record({"OpenPrinterW", name, 0, 0, 0});
     if (phPrinter == nullptr) {
@@ -164,8 +165,7 @@ extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPP
     return TRUE;
 }
 
-extern "C" BOOL WINAPI ClosePrinter(HANDLE hPrinter)
-{
+extern "C" BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
     auto printer = FindHandleAs<PrinterObject>(hPrinter);
     Record({"ClosePrinter", printer ? printer->name : u"", 0, 0, 0});
     if (!printer)
@@ -176,23 +176,20 @@ extern "C" BOOL WINAPI ClosePrinter(HANDLE hPrinter)
     return TRUE;
 }
 
-extern "C" BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE, DWORD Command)
-{
+extern "C" BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE, DWORD Command) {
     auto printer = FindHandleAs<PrinterObject>(hPrinter);
     Record({"SetJobW", printer ? printer->name : u"", JobId, Level, Command});
     return printer ? TRUE : FALSE;
 }
 
-extern "C" HANDLE WINAPI RevertToPrinterSelf()
-{
+extern "C" HANDLE WINAPI RevertToPrinterSelf() {
     Record({"RevertToPrinterSelf", u"", 0, 0, 0});
     HANDLE token = AddHandle(std::make_shared<TokenObject>());
     runningAsSelf = true;
     return token;
 }
 
-extern "C" BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken)
-{
+extern "C" BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken) {
     Record({"ImpersonatePrinterClient", u"", 0, 0, 0});
     if (!FindHandleAs<TokenObject>(hToken))
         return FALSE;

@@ -26,8 +26,7 @@ struct SemaphoreState {
 
 struct SemaphoreObject : KernelObject {
     std::shared_ptr<SemaphoreState> state;
-    DWORD Wait(DWORD milliseconds) override
-    {
+    DWORD Wait(DWORD milliseconds) override {
         std::unique_lock<std::mutex> guard(state->lock);
         auto available = [this] { return state->count > 0; };
         if (milliseconds == INFINITE)
@@ -40,19 +39,16 @@ struct SemaphoreObject : KernelObject {
 };
 
 std::mutex namesLock;
-std::map<std::u16string, std::weak_ptr<SemaphoreState>> &Names()
-{
+std::map<std::u16string, std::weak_ptr<SemaphoreState>> &Names() {
     static std::map<std::u16string, std::weak_ptr<SemaphoreState>> names;
     return names;
 }
-std::set<std::u16string> &FailingNames()
-{
+std::set<std::u16string> &FailingNames() {
     static std::set<std::u16string> names;
     return names;
 }
 
-std::u16string Key(std::u16string_view name)
-{
+std::u16string Key(std::u16string_view name) {
     std::u16string key(name);
     for (char16_t &c : key)
         c = FoldCase(c);
@@ -61,18 +57,22 @@ std::u16string Key(std::u16string_view name)
 
 } // namespace
 
-extern "C" void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) { cs->impl = new std::recursive_mutex; }
-extern "C" void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { static_cast<std::recursive_mutex *>(cs->impl)->lock(); }
-extern "C" void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { static_cast<std::recursive_mutex *>(cs->impl)->unlock(); }
-extern "C" void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs)
-{
+extern "C" void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    cs->impl = new std::recursive_mutex;
+}
+extern "C" void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    static_cast<std::recursive_mutex *>(cs->impl)->lock();
+}
+extern "C" void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    static_cast<std::recursive_mutex *>(cs->impl)->unlock();
+}
+extern "C" void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     delete static_cast<std::recursive_mutex *>(cs->impl);
     cs->impl = nullptr;
 }
 
 extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG lInitialCount, LONG lMaximumCount,
-                                          LPCWSTR lpName)
-{
+                                          LPCWSTR lpName) {
     if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -107,8 +107,7 @@ extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG lInitia
     return AddHandle(object);
 }
 
-extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName)
-{
+extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
     if (lpName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -125,8 +124,7 @@ extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName)
     return AddHandle(object);
 }
 
-extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, PLONG lpPreviousCount)
-{
+extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, PLONG lpPreviousCount) {
     auto object = FindHandleAs<SemaphoreObject>(hSemaphore);
     if (!object)
         return FALSE;
@@ -144,18 +142,18 @@ extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, P
 
 namespace winapi_sim {
 
-std::string SemaphoreSecurity(const std::u16string &name)
-{
+std::string SemaphoreSecurity(const std::u16string &name) {
     std::lock_guard<std::mutex> guard(namesLock);
     auto it = Names().find(Key(name));
     std::shared_ptr<SemaphoreState> state = it == Names().end() ? nullptr : it->second.lock();
     return state ? state->security : "?";
 }
 
-bool SemaphoreExists(const std::u16string &name) { return SemaphoreSecurity(name) != "?"; }
+bool SemaphoreExists(const std::u16string &name) {
+    return SemaphoreSecurity(name) != "?";
+}
 
-void FailSemaphoreCreation(const std::u16string &name, bool fail)
-{
+void FailSemaphoreCreation(const std::u16string &name, bool fail) {
     std::lock_guard<std::mutex> guard(namesLock);
     if (fail)
         FailingNames().insert(Key(name));

@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
 
-extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPWSTR lpBuffer, DWORD nSize,
-                                       va_list *)
-{
+extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPWSTR lpBuffer,
+                                       DWORD nSize, va_list *) {
     static const std::map<DWORD, std::u16string> texts = {
         {0, u"The operation completed successfully."},
         {1, u"Incorrect function."},
@@ -29,7 +29,8 @@ extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID, DWORD dwMessageId
         {170, u"The requested resource is in use."},
         {183, u"Cannot create a file when that file already exists."},
     };
-    if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || lpBuffer == nullptr) {
+    if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) ||
+        lpBuffer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

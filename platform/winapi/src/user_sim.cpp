@@ -35,33 +35,27 @@ struct Window {
 };
 
 std::recursive_mutex userLock;
-std::set<Window *> &Live()
-{
+std::set<Window *> &Live() {
     static std::set<Window *> live;
     return live;
 }
-std::deque<winapi_sim::UserStep> &Steps()
-{
+std::deque<winapi_sim::UserStep> &Steps() {
     static std::deque<winapi_sim::UserStep> steps;
     return steps;
 }
-std::vector<winapi_sim::DialogRecord> &DialogLog()
-{
+std::vector<winapi_sim::DialogRecord> &DialogLog() {
     static std::vector<winapi_sim::DialogRecord> log;
     return log;
 }
-std::vector<winapi_sim::MessageBoxRecord> &BoxLog()
-{
+std::vector<winapi_sim::MessageBoxRecord> &BoxLog() {
     static std::vector<winapi_sim::MessageBoxRecord> log;
     return log;
 }
-std::vector<winapi_sim::HelpRecord> &HelpLog()
-{
+std::vector<winapi_sim::HelpRecord> &HelpLog() {
     static std::vector<winapi_sim::HelpRecord> log;
     return log;
 }
-std::map<std::u16string, UINT> &RegisteredMessages()
-{
+std::map<std::u16string, UINT> &RegisteredMessages() {
     static std::map<std::u16string, UINT> ids;
     return ids;
 }
@@ -70,16 +64,14 @@ struct Hook {
     HOOKPROC proc;
     std::thread::id thread;
 };
-std::map<ULONG_PTR, Hook> &Hooks()
-{
+std::map<ULONG_PTR, Hook> &Hooks() {
     static std::map<ULONG_PTR, Hook> hooks;
     return hooks;
 }
 ULONG_PTR nextHook = 0x7000;
 Window desktop;
 
-Window *W(HWND h)
-{
+Window *W(HWND h) {
     Window *w = reinterpret_cast<Window *>(h);
     std::lock_guard<std::recursive_mutex> guard(userLock);
     if (w == &desktop || Live().count(w))
@@ -87,10 +79,11 @@ Window *W(HWND h)
     SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
     return nullptr;
 }
-HWND H(Window *w) { return reinterpret_cast<HWND>(w); }
+HWND H(Window *w) {
+    return reinterpret_cast<HWND>(w);
+}
 
-Window *TopDialog(Window *w)
-{
+Window *TopDialog(Window *w) {
     while (w != nullptr && (w->style & WS_CHILD) && w->parent != nullptr)
         w = w->parent;
     return w;
@@ -100,8 +93,7 @@ Window *TopDialog(Window *w)
 struct Reader {
     const BYTE *p, *end;
     bool ok = true;
-    WORD Word()
-    {
+    WORD Word() {
         if (end - p < 2) {
             ok = false;
             return 0;
@@ -110,13 +102,11 @@ struct Reader {
         p += 2;
         return v;
     }
-    DWORD Dword()
-    {
+    DWORD Dword() {
         DWORD lo = Word();
         return lo | ((DWORD)Word() << 16);
     }
-    std::u16string Sz()
-    {
+    std::u16string Sz() {
         std::u16string s;
         for (;;) {
             WORD c = Word();
@@ -126,8 +116,7 @@ struct Reader {
         }
     }
     // A string or an ordinal (0xFFFF, value); an ordinal comes back as "#value".
-    std::u16string SzOrOrd()
-    {
+    std::u16string SzOrOrd() {
         WORD first = Word();
         if (!ok || first == 0)
             return u"";
@@ -139,25 +128,22 @@ struct Reader {
         p -= 2;
         return Sz();
     }
-    void Align(const BYTE *base)
-    {
+    void Align(const BYTE *base) {
         size_t off = (size_t)(p - base);
         off = (off + 3) & ~(size_t)3;
         p = base + off > end ? end : base + off;
     }
 };
 
-std::u16string ClassName(const std::u16string &raw)
-{
-    static const std::map<std::u16string, std::u16string> known = {{u"#128", u"BUTTON"}, {u"#129", u"EDIT"},
-                                                                   {u"#130", u"STATIC"}, {u"#131", u"LISTBOX"},
-                                                                   {u"#132", u"SCROLLBAR"}, {u"#133", u"COMBOBOX"}};
+std::u16string ClassName(const std::u16string &raw) {
+    static const std::map<std::u16string, std::u16string> known = {
+        {u"#128", u"BUTTON"},  {u"#129", u"EDIT"},      {u"#130", u"STATIC"},
+        {u"#131", u"LISTBOX"}, {u"#132", u"SCROLLBAR"}, {u"#133", u"COMBOBOX"}};
     auto it = known.find(raw);
     return it == known.end() ? raw : it->second;
 }
 
-Window *BuildDialog(const BYTE *data, DWORD size)
-{
+Window *BuildDialog(const BYTE *data, DWORD size) {
     Reader r{data, data + size};
     bool ex = size >= 4 && r.p[0] == 1 && r.p[1] == 0 && r.p[2] == 0xFF && r.p[3] == 0xFF;
     DWORD style;
@@ -223,8 +209,7 @@ Window *BuildDialog(const BYTE *data, DWORD size)
     return dialog.release();
 }
 
-void DestroyDialog(Window *dialog)
-{
+void DestroyDialog(Window *dialog) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     for (Window *c : dialog->children) {
         Live().erase(c);
@@ -234,8 +219,7 @@ void DestroyDialog(Window *dialog)
     delete dialog;
 }
 
-Window *Child(Window *dialog, int id)
-{
+Window *Child(Window *dialog, int id) {
     for (Window *c : dialog->children) {
         if (c->id == id)
             return c;
@@ -243,8 +227,7 @@ Window *Child(Window *dialog, int id)
     return nullptr;
 }
 
-bool NextStep(winapi_sim::UserStep *step)
-{
+bool NextStep(winapi_sim::UserStep *step) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     if (Steps().empty())
         return false;
@@ -253,8 +236,7 @@ bool NextStep(winapi_sim::UserStep *step)
     return true;
 }
 
-void DeliverPosted(Window *dialog)
-{
+void DeliverPosted(Window *dialog) {
     while (!dialog->ended && !dialog->posted.empty()) {
         MSG m = dialog->posted.front();
         dialog->posted.pop_front();
@@ -263,8 +245,7 @@ void DeliverPosted(Window *dialog)
 }
 
 // F1 in a dialog: the thread's message-filter hooks see the key first.
-void PressF1(Window *dialog, Window *target)
-{
+void PressF1(Window *dialog, Window *target) {
     MSG m{};
     m.hwnd = H(target ? target : dialog);
     m.message = WM_KEYDOWN;
@@ -283,8 +264,7 @@ void PressF1(Window *dialog, Window *target)
     }
 }
 
-void RecordTexts(Window *dialog)
-{
+void RecordTexts(Window *dialog) {
     if (!dialog->record)
         return;
     dialog->record->caption = dialog->text;
@@ -299,38 +279,31 @@ void RecordTexts(Window *dialog)
 
 namespace winapi_sim {
 
-void ScriptUser(std::vector<UserStep> steps)
-{
+void ScriptUser(std::vector<UserStep> steps) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     Steps().assign(steps.begin(), steps.end());
 }
-size_t UserStepsLeft()
-{
+size_t UserStepsLeft() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return Steps().size();
 }
-std::vector<DialogRecord> Dialogs()
-{
+std::vector<DialogRecord> Dialogs() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return DialogLog();
 }
-std::vector<MessageBoxRecord> MessageBoxes()
-{
+std::vector<MessageBoxRecord> MessageBoxes() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return BoxLog();
 }
-std::vector<HelpRecord> HelpCalls()
-{
+std::vector<HelpRecord> HelpCalls() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return HelpLog();
 }
-int InstalledHooks()
-{
+int InstalledHooks() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return (int)Hooks().size();
 }
-void ResetUser()
-{
+void ResetUser() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     Steps().clear();
     DialogLog().clear();
@@ -340,14 +313,12 @@ void ResetUser()
 
 } // namespace winapi_sim
 
-extern "C" DWORD WINAPI GetCurrentThreadId()
-{
+extern "C" DWORD WINAPI GetCurrentThreadId() {
     return (DWORD)std::hash<std::thread::id>()(std::this_thread::get_id());
 }
 
-extern "C" INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND, DLGPROC lpDialogFunc,
-                                          LPARAM dwInitParam)
-{
+extern "C" INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND,
+                                          DLGPROC lpDialogFunc, LPARAM dwInitParam) {
     HRSRC res = FindResourceW(hInstance, lpTemplateName, RT_DIALOG);
     HGLOBAL loaded = res ? LoadResource(hInstance, res) : nullptr;
     const BYTE *data = loaded ? static_cast<const BYTE *>(LockResource(loaded)) : nullptr;
@@ -415,8 +386,7 @@ extern "C" INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplat
     return result;
 }
 
-extern "C" BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
-{
+extern "C" BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
     Window *w = W(hDlg);
     if (!w)
         return FALSE;
@@ -425,8 +395,7 @@ extern "C" BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     return TRUE;
 }
 
-extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
-{
+extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     int answer = IDOK;
     {
         std::lock_guard<std::recursive_mutex> guard(userLock);
@@ -437,20 +406,18 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
     }
     bool overDialog = hWnd != nullptr && W(hWnd) != nullptr && W(hWnd) != &desktop;
     std::lock_guard<std::recursive_mutex> guard(userLock);
-    BoxLog().push_back({lpText ? std::u16string(View(lpText)) : u"", lpCaption ? std::u16string(View(lpCaption)) : u"",
-                        uType, answer, overDialog});
+    BoxLog().push_back({lpText ? std::u16string(View(lpText)) : u"",
+                        lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer, overDialog});
     return answer;
 }
 
-extern "C" BOOL WINAPI WinHelpW(HWND, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData)
-{
+extern "C" BOOL WINAPI WinHelpW(HWND, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     HelpLog().push_back({lpszHelp ? std::u16string(View(lpszHelp)) : u"", uCommand, dwData});
     return TRUE;
 }
 
-extern "C" UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString)
-{
+extern "C" UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) {
     if (lpString == nullptr || *lpString == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -468,8 +435,7 @@ extern "C" UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString)
     return id;
 }
 
-extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window *w = W(hWnd);
     if (!w || w == &desktop)
         return FALSE;
@@ -478,8 +444,7 @@ extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM l
     return TRUE;
 }
 
-extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window *w = W(hWnd);
     if (!w)
         return 0;
@@ -501,14 +466,12 @@ extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
     }
 }
 
-extern "C" HWND WINAPI GetParent(HWND hWnd)
-{
+extern "C" HWND WINAPI GetParent(HWND hWnd) {
     Window *w = W(hWnd);
     return w ? H(w->parent) : nullptr;
 }
 
-extern "C" LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
-{
+extern "C" LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
     Window *w = W(hWnd);
     if (!w)
         return 0;
@@ -519,16 +482,14 @@ extern "C" LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
     return 0;
 }
 
-extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex)
-{
+extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     Window *w = W(hWnd);
     if (!w)
         return 0;
     return nIndex == DWLP_USER ? w->user : GetWindowLongW(hWnd, nIndex);
 }
 
-extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
-{
+extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     Window *w = W(hWnd);
     if (!w)
         return 0;
@@ -543,8 +504,7 @@ extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwN
     return old;
 }
 
-extern "C" BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
-{
+extern "C" BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
     Window *w = W(hWnd);
     if (!w)
         return FALSE;
@@ -552,8 +512,7 @@ extern "C" BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
     return TRUE;
 }
 
-extern "C" int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
-{
+extern "C" int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
     Window *w = W(hWnd);
     if (!w || nMaxCount <= 0)
         return 0;
@@ -563,29 +522,31 @@ extern "C" int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
     return n;
 }
 
-extern "C" BOOL WINAPI BringWindowToTop(HWND hWnd) { return W(hWnd) != nullptr; }
-extern "C" HWND WINAPI SetFocus(HWND hWnd) { return W(hWnd) ? hWnd : nullptr; }
-extern "C" HWND WINAPI GetDesktopWindow() { return H(&desktop); }
-extern "C" BOOL WINAPI IsWindow(HWND hWnd)
-{
+extern "C" BOOL WINAPI BringWindowToTop(HWND hWnd) {
+    return W(hWnd) != nullptr;
+}
+extern "C" HWND WINAPI SetFocus(HWND hWnd) {
+    return W(hWnd) ? hWnd : nullptr;
+}
+extern "C" HWND WINAPI GetDesktopWindow() {
+    return H(&desktop);
+}
+extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return Live().count(reinterpret_cast<Window *>(hWnd)) ? TRUE : FALSE;
 }
 
-extern "C" HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
+extern "C" HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
     Window *w = W(hDlg);
     return w ? H(Child(w, nIDDlgItem)) : nullptr;
 }
 
-extern "C" BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
-{
+extern "C" BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SetWindowTextW(item, lpString) : FALSE;
 }
 
-extern "C" UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
-{
+extern "C" UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     if (!item) {
         if (cchMax > 0)
@@ -595,14 +556,13 @@ extern "C" UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpStrin
     return (UINT)GetWindowTextW(item, lpString, cchMax);
 }
 
-extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                              LPARAM lParam) {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
 }
 
-extern "C" HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD)
-{
+extern "C" HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD) {
     if (idHook != WH_MSGFILTER || lpfn == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -613,8 +573,7 @@ extern "C" HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, 
     return reinterpret_cast<HHOOK>(nextHook);
 }
 
-extern "C" BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk)
-{
+extern "C" BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     if (Hooks().erase(reinterpret_cast<ULONG_PTR>(hhk)) == 0) {
         SetLastError(1404); // ERROR_INVALID_HOOK_HANDLE
@@ -623,4 +582,6 @@ extern "C" BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk)
     return TRUE;
 }
 
-extern "C" LRESULT WINAPI CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
+extern "C" LRESULT WINAPI CallNextHookEx(HHOOK, int, WPARAM, LPARAM) {
+    return 0;
+}

@@ -8,8 +8,7 @@
 
 #include "device_id_match.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string input(reinterpret_cast<const char *>(data), size);
     size_t split = input.find("\n\n");
     std::string tableText = split == std::string::npos ? "" : input.substr(0, split);
@@ -34,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PrinterTable product = {records.data(), (DWORD)half};
     PrinterTable general = {records.data() + half, (DWORD)(records.size() - half)};
     PrinterMatch m = FindPrinterMatch(&product, &general, id.c_str());
-    if (m.kind == PRINTER_MATCH_NONE ? m.record != nullptr
-                                     : (m.record < records.data() || m.record >= records.data() + records.size()))
+    if (m.kind == PRINTER_MATCH_NONE
+            ? m.record != nullptr
+            : (m.record < records.data() || m.record >= records.data() + records.size()))
         abort();
     if (m.kind != PRINTER_MATCH_NONE && id.find("MFG:") == std::string::npos)
         abort();

@@ -7,8 +7,7 @@
 
 namespace {
 
-PrinterIdentity Record(const char *maker, const char *model, INT mode)
-{
+PrinterIdentity Record(const char *maker, const char *model, INT mode) {
     PrinterIdentity r = {};
     r.mode = mode;
     strcpy(r.maker, maker);
@@ -16,8 +15,7 @@ PrinterIdentity Record(const char *maker, const char *model, INT mode)
     return r;
 }
 
-TEST(FindPrinterMatch, FollowsTheTablesInOrder)
-{
+TEST(FindPrinterMatch, FollowsTheTablesInOrder) {
     std::vector<PrinterIdentity> productRecords = {Record("VORTA", "YV-80", 1), Record("VORTA", "YV-", 8)};
     std::vector<PrinterIdentity> generalRecords = {Record("EPSON", "TM-T", 8), Record("", "LQ", 1),
                                                    Record("VORTA", "", 1)};
@@ -34,7 +32,7 @@ TEST(FindPrinterMatch, FollowsTheTablesInOrder)
         {"MDL:YV-90;MFG:VORTA Corp;", PRINTER_MATCH_PRODUCT_LINE, 1}, // prefix rule, any order
         {"MFG:VORTA;MDL:XP-1;", PRINTER_MATCH_GENERAL, 2},            // empty model matches
         {"MFG:EPSON;MDL:TM-T88;", PRINTER_MATCH_GENERAL, 0},
-        {"MFG:epson;MDL:TM-T88;", PRINTER_MATCH_NONE, 0}, // byte-exact
+        {"MFG:epson;MDL:TM-T88;", PRINTER_MATCH_NONE, 0},   // byte-exact
         {"MFG:Star;MDL:LQ-300;", PRINTER_MATCH_GENERAL, 1}, // empty maker matches any MFG value
         {"MFG:EPSON;", PRINTER_MATCH_NONE, 0},              // no MDL:
         {"MANUFACTURER:VORTA;MODEL:YV-80;", PRINTER_MATCH_NONE, 0},
@@ -53,8 +51,7 @@ TEST(FindPrinterMatch, FollowsTheTablesInOrder)
     }
 }
 
-TEST(FindPrinterMatch, EmptyTablesMatchNothing)
-{
+TEST(FindPrinterMatch, EmptyTablesMatchNothing) {
     PrinterTable none = {nullptr, 0};
     EXPECT_EQ(FindPrinterMatch(&none, &none, "MFG:VORTA;MDL:YV-80;").kind, PRINTER_MATCH_NONE);
 }

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(DriverStatus, MapsToSystemErrors)
-{
+TEST(DriverStatus, MapsToSystemErrors) {
     struct Case {
         DWORD status, error;
     } cases[] = {
@@ -32,8 +31,7 @@ TEST(DriverStatus, MapsToSystemErrors)
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_OUT_OF_PAPER);
 }
 
-TEST(LptIoRequest, CodesAndLayout)
-{
+TEST(LptIoRequest, CodesAndLayout) {
     EXPECT_EQ(IOCTL_LPTIO_QUERY_DRIVER, 0x9C406408u);
     EXPECT_EQ(IOCTL_LPTIO_GET_DEVICE_ID, 0x9C406410u);
     EXPECT_EQ(IOCTL_LPTIO_READ, 0x9C406420u);

@@ -6,20 +6,30 @@
 
 namespace {
 
-std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
+std::u16string Repeat(char16_t c, size_t n) {
+    return std::u16string(n, c);
+}
 
-TEST(PortNames, KindAndIndex)
-{
+TEST(PortNames, KindAndIndex) {
     struct Case {
         std::u16string name;
         BOOL com, lpt;
         WORD index;
     } cases[] = {
-        {u"LPT1:", FALSE, TRUE, 0},   {u"lpt3:", FALSE, TRUE, 2},     {u"LPT4:", FALSE, TRUE, 0xFFFF},
-        {u"LPT10:", FALSE, TRUE, 0xFFFF}, {u"LPT1", FALSE, FALSE, 0xFFFF}, {u"COM1:", TRUE, FALSE, 1},
-        {u"com12:", TRUE, FALSE, 12}, {u"COM:", TRUE, FALSE, 0},      {u"COMx7:", TRUE, FALSE, 0},
-        {u"COM3a:", TRUE, FALSE, 3},  {u"COM70000:", TRUE, FALSE, 0xFFFF}, {u"FILE:", FALSE, FALSE, 0xFFFF},
-        {u"C:\\out.prn", FALSE, FALSE, 0xFFFF}, {u"", FALSE, FALSE, 0xFFFF},
+        {u"LPT1:", FALSE, TRUE, 0},
+        {u"lpt3:", FALSE, TRUE, 2},
+        {u"LPT4:", FALSE, TRUE, 0xFFFF},
+        {u"LPT10:", FALSE, TRUE, 0xFFFF},
+        {u"LPT1", FALSE, FALSE, 0xFFFF},
+        {u"COM1:", TRUE, FALSE, 1},
+        {u"com12:", TRUE, FALSE, 12},
+        {u"COM:", TRUE, FALSE, 0},
+        {u"COMx7:", TRUE, FALSE, 0},
+        {u"COM3a:", TRUE, FALSE, 3},
+        {u"COM70000:", TRUE, FALSE, 0xFFFF},
+        {u"FILE:", FALSE, FALSE, 0xFFFF},
+        {u"C:\\out.prn", FALSE, FALSE, 0xFFFF},
+        {u"", FALSE, FALSE, 0xFFFF},
         {u"COM" + Repeat(u'1', 255) + u":", TRUE, FALSE, 0xFFFF}, // too long for the buffers
     };
     for (const Case &c : cases) {
@@ -30,8 +40,7 @@ TEST(PortNames, KindAndIndex)
     }
 }
 
-TEST(PortNames, LongNamesAreRefusedNotTruncated)
-{
+TEST(PortNames, LongNamesAreRefusedNotTruncated) {
     SetLastError(0);
     std::u16string name = u"LPT" + Repeat(u'9', 256) + u":";
     EXPECT_EQ(PortIndexFromName((const WCHAR *)name.c_str()), 0xFFFF);
@@ -47,8 +56,7 @@ TEST(PortNames, LongNamesAreRefusedNotTruncated)
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
 }
 
-TEST(PortNames, StripAndCompare)
-{
+TEST(PortNames, StripAndCompare) {
     WCHAR name[] = {'L', 'P', 'T', '1', ':', 0};
     StripTrailingColon(name);
     EXPECT_EQ(std::u16string((const char16_t *)name), u"LPT1");
@@ -59,8 +67,7 @@ TEST(PortNames, StripAndCompare)
     EXPECT_FALSE(PortNamesEqual(NULL, WSTR("LPT1:")));
 }
 
-TEST(PortNames, ComSettingsForDcb)
-{
+TEST(PortNames, ComSettingsForDcb) {
     struct Case {
         std::u16string value, text;
         BOOL xon;
@@ -79,7 +86,8 @@ TEST(PortNames, ComSettingsForDcb)
     for (const Case &c : cases) {
         WCHAR out[COM_SETTINGS_COPY];
         BOOL xon = ComSettingsForDcb((const WCHAR *)c.value.c_str(), out);
-        EXPECT_EQ(std::u16string((const char16_t *)out), c.text) << std::string(c.value.begin(), c.value.end());
+        EXPECT_EQ(std::u16string((const char16_t *)out), c.text)
+            << std::string(c.value.begin(), c.value.end());
         EXPECT_EQ(xon, c.xon);
     }
 }

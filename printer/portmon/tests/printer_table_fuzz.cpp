@@ -9,8 +9,7 @@
 #include "printer_table_writer.h"
 #include "printer_tables.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     std::vector<uint8_t> payload;

@@ -13,8 +13,7 @@ struct Decoded {
     std::vector<PrinterIdentity> records;
 };
 
-Decoded Decode(std::vector<uint8_t> payload, DWORD capacity = PRT_MAX_RECORDS)
-{
+Decoded Decode(std::vector<uint8_t> payload, DWORD capacity = PRT_MAX_RECORDS) {
     Decoded d;
     d.records.resize(capacity + 1);
     DWORD count = 0xDEAD;
@@ -23,8 +22,7 @@ Decoded Decode(std::vector<uint8_t> payload, DWORD capacity = PRT_MAX_RECORDS)
     return d;
 }
 
-TEST(DescramblePrinterTable, RoundTripsRecordsOfEveryFieldLength)
-{
+TEST(DescramblePrinterTable, RoundTripsRecordsOfEveryFieldLength) {
     // Lengths around the padding boundary (k = 7 gives 1 padding byte, k = 8 gives 8) and the
     // longest texts a record holds.
     std::vector<TableRecord> records = {
@@ -45,15 +43,13 @@ TEST(DescramblePrinterTable, RoundTripsRecordsOfEveryFieldLength)
     }
 }
 
-TEST(DescramblePrinterTable, EmptyBodyIsAValidEmptyTable)
-{
+TEST(DescramblePrinterTable, EmptyBodyIsAValidEmptyTable) {
     Decoded d = Decode(ScramblePrinterTable({}));
     EXPECT_TRUE(d.ok);
     EXPECT_TRUE(d.records.empty());
 }
 
-TEST(DescramblePrinterTable, RefusesDamagedPayloads)
-{
+TEST(DescramblePrinterTable, RefusesDamagedPayloads) {
     std::vector<TableRecord> one = {{"VORTA", "YV-80", 0}};
     std::vector<uint8_t> good = ScramblePrinterTable(one);
 
@@ -100,8 +96,7 @@ TEST(DescramblePrinterTable, RefusesDamagedPayloads)
         EXPECT_FALSE(Decode(c.payload).ok) << c.what;
 }
 
-TEST(DescramblePrinterTable, HoldsAtMost255Records)
-{
+TEST(DescramblePrinterTable, HoldsAtMost255Records) {
     std::vector<TableRecord> records(PRT_MAX_RECORDS, TableRecord{"M", "P", 0});
     EXPECT_TRUE(Decode(ScramblePrinterTable(records)).ok);
     records.push_back(records.back());

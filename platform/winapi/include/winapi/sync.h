@@ -18,21 +18,23 @@ void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
-HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
-                               LPCWSTR lpName);
+HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
+                               LONG lMaximumCount, LPCWSTR lpName);
 HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, PLONG lpPreviousCount);
 }
 
 // Interlocked operations on 32-bit values, full barriers as on Windows.
-inline LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand)
-{
+inline LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand) {
     return __sync_val_compare_and_swap(target, comparand, exchange);
 }
-inline LONG InterlockedExchange(LONG volatile *target, LONG value)
-{
+inline LONG InterlockedExchange(LONG volatile *target, LONG value) {
     __sync_synchronize();
     return __sync_lock_test_and_set(target, value);
 }
-inline LONG InterlockedIncrement(LONG volatile *target) { return __sync_add_and_fetch(target, 1); }
-inline LONG InterlockedDecrement(LONG volatile *target) { return __sync_sub_and_fetch(target, 1); }
+inline LONG InterlockedIncrement(LONG volatile *target) {
+    return __sync_add_and_fetch(target, 1);
+}
+inline LONG InterlockedDecrement(LONG volatile *target) {
+    return __sync_sub_and_fetch(target, 1);
+}
