@@ -221,6 +221,33 @@ TEST_F(ImageWindowTest, BadLinesAndReportBoxes) {
     EXPECT_EQ(w->file_loaded, kSet);
 }
 
+TEST_F(ImageWindowTest, ReaderChoiceLooksAtTheFileNameOnly) {
+    select_model("QVX73C58KD");
+    ASSERT_TRUE(QDir(files.path()).mkpath("release.hex"));
+    const QString path = files.filePath("release.hex/fw.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file_bytes(fixture_path("blink.bin")));
+    f.close();
+    open(path);
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(w->code_buffer.data()), 182),
+              file_bytes(fixture_path("blink.bin")));
+    EXPECT_EQ(w->txtFileCheckSum->text().right(8), "H       ");
+}
+
+TEST_F(ImageWindowTest, BinReaderTakesItsStartAddress) {
+    select_model("QVX73C516KD");
+    w->Text4->setText("100"); // the SoftICE download reads from 0 whatever Step 2 says
+    ASSERT_TRUE(w->read_bin_file(fixture_path("blink.bin"), 0));
+    EXPECT_EQ(w->code_buffer[0], 0x02);
+    EXPECT_EQ(w->file_start, 0);
+    EXPECT_EQ(w->file_end, 181);
+    EXPECT_EQ(w->file_loaded, kSet);
+    EXPECT_FALSE(w->read_bin_file(files.filePath("QVX2000.rom"), 0));
+    EXPECT_EQ(log.boxes.size(), 1u);
+}
+
 TEST_F(ImageWindowTest, SecondFileWithoutClearingKeepsTheFirst) {
     select_model("QVX73C58KD");
     open(fixture_path("pattern.bin"));
