@@ -1,8 +1,8 @@
 #include "module_fixture.h"
 
-#include <fstream>
+#include <iconv.h>
+
 #include <stdexcept>
-#include <iterator>
 #include <map>
 
 #include <winapi_sim.h>
@@ -99,12 +99,6 @@ std::vector<uint16_t> range(uint16_t first, uint16_t last) {
         v.push_back(uint16_t(i));
     return v;
 }
-
-} // namespace minidriver::test
-
-#include <iconv.h>
-
-namespace minidriver::test {
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +39,6 @@ const Module &module_named(const std::string &module);
 std::vector<uint16_t> model_fonts(const GpcModel &model);
 
 std::vector<uint16_t> range(uint16_t first, uint16_t last);
-
-} // namespace minidriver::test
-
-#include <map>
-#include <set>
-
-namespace minidriver::test {
 
 // The C library's code page converters, as an independent account of the character sets.
 char16_t windows1252(uint8_t byte); // 0 for the bytes the code page leaves undefined
