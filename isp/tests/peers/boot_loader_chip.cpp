@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -158,13 +159,23 @@ bool BootLoaderChip::wantsHeader() const {
 
 void BootLoaderChip::run() {
     // The line carries no time stamps: bytes that arrive may have been written before the tool's
-    // latest rate change. The rates seen since the last read are kept, sampled every 0.2 ms, and
-    // bytes count as clean when one of them agrees with the chip's rate. The tool always stays at a
-    // rate for at least a millisecond before it writes there.
-    std::vector<unsigned> seen;
-    auto note = [&seen](unsigned r) {
-        if (seen.empty() || seen.back() != r)
-            seen.push_back(r);
+    // latest rate change. The rates the tool had during the last 50 ms are kept (sampled every
+    // 0.2 ms), and bytes count as clean when one of them, or the rate now, agrees with the chip's.
+    // The tool always stays at a rate for a while before it writes there.
+    struct Sample {
+        Clock::time_point at;
+        unsigned rate;
+    };
+    std::deque<Sample> recent;
+    const auto window = std::chrono::milliseconds(50);
+    auto note = [&](unsigned r) {
+        const auto now = Clock::now();
+        if (recent.empty() || recent.back().rate != r)
+            recent.push_back({now, r});
+        else
+            recent.back().at = now;
+        while (recent.size() > 1 && now - recent.front().at > window)
+            recent.pop_front();
     };
     while (!quit_) {
         note(toolRate());
@@ -191,10 +202,11 @@ void BootLoaderChip::run() {
         }
         if (model_.paceAtBaud)
             std::this_thread::sleep_for(std::chrono::duration<double>(n * 10.0 / rate));
+        const auto now = Clock::now();
         bool clean = false;
-        for (unsigned r : seen)
-            clean = clean || ratesAgree(rate, r);
-        seen.clear();
+        for (const Sample &s : recent)
+            clean = clean || (now - s.at <= window && ratesAgree(rate, s.rate));
+        clean = clean || ratesAgree(rate, recent.back().rate);
         onBytes(bytes, clean);
     }
 }
