@@ -1,9 +1,17 @@
-# Checks that a Windows program imports the given names from a DLL.
-# Run as: cmake -DOBJDUMP=... -DPROGRAM=x.exe -DDLL=NAME.DLL -DNAMES=a,b -P CheckImports.cmake
+# Checks a Windows program's or module's import table: with DLL and NAMES, that it imports those
+# names from that DLL; with RUNTIME_FREE, that it needs none of mingw-w64's runtime DLLs (the
+# deliverables must run on a plain Windows installation).
+# Run as: cmake -DOBJDUMP=... -DPROGRAM=x.exe [-DDLL=NAME.DLL -DNAMES=a,b] [-DRUNTIME_FREE=ON] -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
+endif()
+if(RUNTIME_FREE AND dump MATCHES "DLL Name: ((libgcc|libstdc\\+\\+|libwinpthread)[^\n]*)")
+  message(FATAL_ERROR "${PROGRAM} needs the mingw-w64 runtime DLL ${CMAKE_MATCH_1}")
+endif()
+if(NOT DLL)
+  return()
 endif()
 string(FIND "${dump}" "DLL Name: ${DLL}" at)
 if(at LESS 0)

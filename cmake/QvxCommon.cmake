@@ -26,7 +26,9 @@ function(qvx_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Test names carry the binary's name, so that suites of different folders never clash.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-                       "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp" ${T_PROPERTIES})
+                       "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION
+                       "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp" ${T_PROPERTIES})
+  # (One value per property: gtest_discover_tests splits a ';' list into separate arguments.)
 endfunction()
 
 if(NOT TARGET qvx_fuzzers)

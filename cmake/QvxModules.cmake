@@ -40,6 +40,9 @@ function(qvx_add_module name)
                        -P ${QVX_CMAKE_DIR}/CheckExports.cmake)
       _qvx_import_library(${name} ${M_DEF})
     endif()
+    add_test(NAME windows.runtime_free.${name}
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}> -DRUNTIME_FREE=ON
+                     -P ${QVX_CMAKE_DIR}/CheckImports.cmake)
     if(M_NO_CODE)
       set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
       target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)

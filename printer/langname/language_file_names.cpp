@@ -51,7 +51,9 @@ BOOL NameFileForUser(LPWSTR buffer, LPCWSTR pattern) {
 
 } // namespace
 
-extern "C" BOOL WINAPI ZQNGetHelpFileName(LPWSTR buffer) { return NameFileForUser(buffer, WSTR("VKWPH?.HLP")); }
+extern "C" BOOL WINAPI ZQNGetHelpFileName(LPWSTR buffer) {
+    return NameFileForUser(buffer, WSTR("VKWPH?.HLP"));
+}
 
 extern "C" BOOL WINAPI ZQNGetLanguageDLLName(LPWSTR buffer) {
     return NameFileForUser(buffer, WSTR("VKWPS?00.DLL"));

@@ -19,7 +19,9 @@ struct Spec {
     bool wide = false;   // l / w
 };
 
-void Pad(std::u16string &out, size_t n, char16_t c) { out.append(n, c); }
+void Pad(std::u16string &out, size_t n, char16_t c) {
+    out.append(n, c);
+}
 
 void Emit(std::u16string &out, const Spec &s, const std::u16string &body, const std::u16string &prefix = {}) {
     size_t len = body.size() + prefix.size();
@@ -110,7 +112,8 @@ extern "C" int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
         case u'C': {
             bool narrowChar = s.narrow || (*p == u'C' && !s.wide);
             int v = va_arg(ap, int);
-            char16_t c = narrowChar ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
+            char16_t c =
+                narrowChar ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
             if (c != 0) {
                 Emit(out, s, std::u16string(1, c));
             }

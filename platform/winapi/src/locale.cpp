@@ -23,6 +23,10 @@ LANGID ReadLangId(const char *name) {
 
 } // namespace
 
-extern "C" LANGID WINAPI GetUserDefaultLangID() { return ReadLangId("user_langid"); }
+extern "C" LANGID WINAPI GetUserDefaultLangID() {
+    return ReadLangId("user_langid");
+}
 
-extern "C" LANGID WINAPI GetSystemDefaultLangID() { return ReadLangId("system_langid"); }
+extern "C" LANGID WINAPI GetSystemDefaultLangID() {
+    return ReadLangId("system_langid");
+}

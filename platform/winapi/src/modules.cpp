@@ -96,7 +96,10 @@ bool LooksLikeElf(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
     in.read(magic, 4);
-    return in && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    return in && std::memcmp(magic,
+                             "\x7f"
+                             "ELF",
+                             4) == 0;
 }
 
 void Unload(std::unique_ptr<Module> module) {

@@ -7,11 +7,13 @@ namespace winapi_internal {
 namespace {
 
 uint32_t Dword(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t Word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Word(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Reads an ordinal (FFFF nnnn) or a terminated UTF-16 name at p, not beyond end.
 bool ReadId(const uint8_t *&p, const uint8_t *end, ResId &id) {
@@ -55,7 +57,8 @@ std::optional<std::vector<ResEntry>> ParseResFile(const uint8_t *image, size_t s
         uint32_t dataSize = Dword(entry);
         uint32_t headerSize = Dword(entry + 4);
         // The fixed fields alone take 24 bytes after type and name (at least 4 bytes each).
-        if (headerSize < 32 || headerSize % 4 != 0 || headerSize > size - offset || dataSize > size - offset - headerSize) {
+        if (headerSize < 32 || headerSize % 4 != 0 || headerSize > size - offset ||
+            dataSize > size - offset - headerSize) {
             return std::nullopt;
         }
         const uint8_t *p = entry + 8;

@@ -137,7 +137,9 @@ extern "C" HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
     return const_cast<uint8_t *>(reinterpret_cast<const ResEntry *>(hResInfo)->data);
 }
 
-extern "C" LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
+extern "C" LPVOID WINAPI LockResource(HGLOBAL hResData) {
+    return hResData;
+}
 
 extern "C" DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
     if (!hResInfo || !FindModule(hModule)) {

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace winapi_sim {
 
-fs::path Root() { return winapi_internal::RootFolder(); }
+fs::path Root() {
+    return winapi_internal::RootFolder();
+}
 
 fs::path MakeFreshRoot() {
     std::error_code ec;
@@ -91,8 +93,12 @@ void SetLang(const char *name, LANGID id) {
 }
 } // namespace
 
-void SetUserDefaultLangID(LANGID id) { SetLang("user_langid", id); }
+void SetUserDefaultLangID(LANGID id) {
+    SetLang("user_langid", id);
+}
 
-void SetSystemDefaultLangID(LANGID id) { SetLang("system_langid", id); }
+void SetSystemDefaultLangID(LANGID id) {
+    SetLang("system_langid", id);
+}
 
 } // namespace winapi_sim

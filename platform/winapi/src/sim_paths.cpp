@@ -17,9 +17,13 @@ fs::path RootFolder() {
     return fs::path(home && *home ? home : "/tmp") / ".qvx-winapi";
 }
 
-fs::path DriveCFolder() { return RootFolder() / "drive_c"; }
+fs::path DriveCFolder() {
+    return RootFolder() / "drive_c";
+}
 
-fs::path MachineFolder() { return RootFolder() / "machine"; }
+fs::path MachineFolder() {
+    return RootFolder() / "machine";
+}
 
 namespace {
 

@@ -11,10 +11,10 @@
 namespace {
 
 enum Use {
-    kText,         // a label, button, title or message text
-    kCaption,      // a message box caption: the programs load at most 39 characters
-    kSheetTitle,   // sheet caption and general page title: at most 79 characters
-    kOneString,    // a message formatted with exactly one %s
+    kText,       // a label, button, title or message text
+    kCaption,    // a message box caption: the programs load at most 39 characters
+    kSheetTitle, // sheet caption and general page title: at most 79 characters
+    kOneString,  // a message formatted with exactly one %s
 };
 
 struct Entry {
@@ -23,22 +23,61 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-    {IDS_SHEET_CAPTION, kSheetTitle}, {IDS_GENERAL_PAGE_TITLE, kSheetTitle}, {IDS_RETRY_LABEL, kText},
-    {IDS_RETRY_UNIT, kText}, {IDS_INFO_BUTTON, kText}, {IDS_LPT1_LABEL, kText}, {IDS_LPT2_LABEL, kText},
-    {IDS_LPT3_LABEL, kText}, {IDS_RESOURCES_LABEL, kText}, {IDS_COLUMN_NAME, kText}, {IDS_COLUMN_VALUE, kText},
-    {IDS_ROW_IO_RANGE, kText}, {IDS_ROW_IRQ, kText}, {IDS_ROW_DMA, kText}, {IDS_CHANGE_BUTTON, kText},
-    {IDS_DMA_CHECK, kText}, {IDS_CONFLICT_LABEL, kText}, {IDS_IRQ_CAPTION, kText}, {IDS_IRQ_PROMPT, kText},
-    {IDS_VALUE_LABEL, kText}, {IDS_DMA_CAPTION, kText}, {IDS_DMA_PROMPT, kText}, {IDS_NONE_ENTRY, kText},
-    {IDS_CONFLICT_IRQ, kText}, {IDS_CONFLICT_DMA, kText}, {IDS_CONFLICT_NONE, kText},
-    {IDS_CANNOT_CHANGE, kText}, {IDS_CANCEL, kText}, {IDS_MESSAGE_CAPTION, kCaption}, {IDS_ERR_OPEN, kText},
-    {IDS_ERR_READ, kText}, {IDS_ERR_NO_MEMORY, kText}, {IDS_ERR_LOCK, kText}, {IDS_SETTINGS_APPLIED, kText},
-    {IDS_CONFIRM_CONFLICT, kText}, {IDS_INFO_CAPTION, kText}, {IDS_INFO_TEXT1, kText},
-    {IDS_INFO_TEXT2, kText}, {IDS_INFO_TEXT3, kText}, {IDS_INFO_TEXT4, kText}, {IDS_PORT_NAME_CAPTION, kText},
-    {IDS_PORT_NAME_PROMPT, kText}, {IDS_PRINT_TO_FILE_CAPTION, kText}, {IDS_PRINT_TO_FILE_PROMPT, kText},
-    {IDS_HELP_BUTTON, kText}, {IDS_WARN_CAPTION, kCaption}, {IDS_WARN_BEFORE_CHANGE, kText},
-    {IDS_INVALID_PORT_NAME, kOneString}, {IDS_PORT_EXISTS, kOneString}, {IDS_NO_PORT_CONFIG, kText},
-    {IDS_FILE_CREATE_FAILED, kOneString}, {IDS_UNKNOWN_ERROR, kText}, {IDS_FILE_EXISTS, kText},
-    {IDS_DMA_OPTION_CHECK, kText}, {IDS_NO_ADMIN_RIGHTS, kText},
+    {IDS_SHEET_CAPTION, kSheetTitle},
+    {IDS_GENERAL_PAGE_TITLE, kSheetTitle},
+    {IDS_RETRY_LABEL, kText},
+    {IDS_RETRY_UNIT, kText},
+    {IDS_INFO_BUTTON, kText},
+    {IDS_LPT1_LABEL, kText},
+    {IDS_LPT2_LABEL, kText},
+    {IDS_LPT3_LABEL, kText},
+    {IDS_RESOURCES_LABEL, kText},
+    {IDS_COLUMN_NAME, kText},
+    {IDS_COLUMN_VALUE, kText},
+    {IDS_ROW_IO_RANGE, kText},
+    {IDS_ROW_IRQ, kText},
+    {IDS_ROW_DMA, kText},
+    {IDS_CHANGE_BUTTON, kText},
+    {IDS_DMA_CHECK, kText},
+    {IDS_CONFLICT_LABEL, kText},
+    {IDS_IRQ_CAPTION, kText},
+    {IDS_IRQ_PROMPT, kText},
+    {IDS_VALUE_LABEL, kText},
+    {IDS_DMA_CAPTION, kText},
+    {IDS_DMA_PROMPT, kText},
+    {IDS_NONE_ENTRY, kText},
+    {IDS_CONFLICT_IRQ, kText},
+    {IDS_CONFLICT_DMA, kText},
+    {IDS_CONFLICT_NONE, kText},
+    {IDS_CANNOT_CHANGE, kText},
+    {IDS_CANCEL, kText},
+    {IDS_MESSAGE_CAPTION, kCaption},
+    {IDS_ERR_OPEN, kText},
+    {IDS_ERR_READ, kText},
+    {IDS_ERR_NO_MEMORY, kText},
+    {IDS_ERR_LOCK, kText},
+    {IDS_SETTINGS_APPLIED, kText},
+    {IDS_CONFIRM_CONFLICT, kText},
+    {IDS_INFO_CAPTION, kText},
+    {IDS_INFO_TEXT1, kText},
+    {IDS_INFO_TEXT2, kText},
+    {IDS_INFO_TEXT3, kText},
+    {IDS_INFO_TEXT4, kText},
+    {IDS_PORT_NAME_CAPTION, kText},
+    {IDS_PORT_NAME_PROMPT, kText},
+    {IDS_PRINT_TO_FILE_CAPTION, kText},
+    {IDS_PRINT_TO_FILE_PROMPT, kText},
+    {IDS_HELP_BUTTON, kText},
+    {IDS_WARN_CAPTION, kCaption},
+    {IDS_WARN_BEFORE_CHANGE, kText},
+    {IDS_INVALID_PORT_NAME, kOneString},
+    {IDS_PORT_EXISTS, kOneString},
+    {IDS_NO_PORT_CONFIG, kText},
+    {IDS_FILE_CREATE_FAILED, kOneString},
+    {IDS_UNKNOWN_ERROR, kText},
+    {IDS_FILE_EXISTS, kText},
+    {IDS_DMA_OPTION_CHECK, kText},
+    {IDS_NO_ADMIN_RIGHTS, kText},
 };
 
 // Conversions in a wsprintfW format ("%%" is none).

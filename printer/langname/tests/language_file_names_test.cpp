@@ -31,7 +31,8 @@ class LanguageFileNames : public ::testing::Test {
         module = LoadLibraryA("C:\\WINNT\\system32\\VKWPLX00.DLL");
         ASSERT_NE(module, nullptr) << GetLastError();
         for (int i = 0; i < 3; ++i) {
-            functions[i] = reinterpret_cast<NameFunction>(reinterpret_cast<void *>(GetProcAddress(module, kExports[i])));
+            functions[i] =
+                reinterpret_cast<NameFunction>(reinterpret_cast<void *>(GetProcAddress(module, kExports[i])));
             ASSERT_NE(functions[i], nullptr) << kExports[i];
         }
     }
@@ -93,16 +94,16 @@ TEST_F(LanguageFileNames, UserLanguageChoosesTheLetterWhenTheFilesAreThere) {
         LANGID language;
         char16_t letter;
     } cases[] = {
-        {0x0411, 'J'}, {0x0811, 'E'}, // Japanese: only sub-language 1
+        {0x0411, 'J'}, {0x0811, 'E'},                               // Japanese: only sub-language 1
         {0x040C, 'F'}, {0x080C, 'F'}, {0x0C0C, 'F'}, {0x100C, 'F'}, // French: every sub-language
-        {0x0410, 'I'}, {0x0810, 'I'}, // Italian
-        {0x0407, 'G'}, {0x0807, 'G'}, {0x0C07, 'G'}, // German
-        {0x040A, 'S'}, {0x080A, 'S'}, {0x0C0A, 'S'}, // Spanish
-        {0x0416, 'P'}, {0x0816, 'P'}, // Portuguese
+        {0x0410, 'I'}, {0x0810, 'I'},                               // Italian
+        {0x0407, 'G'}, {0x0807, 'G'}, {0x0C07, 'G'},                // German
+        {0x040A, 'S'}, {0x080A, 'S'}, {0x0C0A, 'S'},                // Spanish
+        {0x0416, 'P'}, {0x0816, 'P'},                               // Portuguese
         {0x0C04, 'H'}, {0x0804, 'C'}, {0x1004, 'N'}, {0x0404, 'T'}, {0x1404, 'E'}, {0x0004, 'E'}, // Chinese
-        {0x0412, 'K'}, {0x0812, 'E'}, // Korean
-        {0x041E, 'Y'}, {0x081E, 'E'}, // Thai
-        {0x0419, 'R'}, {0x0819, 'E'}, // Russian
+        {0x0412, 'K'}, {0x0812, 'E'},                                                             // Korean
+        {0x041E, 'Y'}, {0x081E, 'E'},                                                             // Thai
+        {0x0419, 'R'}, {0x0819, 'E'},                                                             // Russian
         {0x0409, 'E'}, {0x0809, 'E'}, {0x0413, 'E'}, {0x0415, 'E'}, {0x0000, 'E'}, {0xFFFF, 'E'},
     };
     for (const Case &c : cases) {
@@ -127,12 +128,18 @@ TEST_F(LanguageFileNames, EachNameFallsBackToEnglishOnItsOwn) {
     } cases[] = {
         {"no files at all", 0x0C04, {}, kEnglish},
         {"only the library", 0x0411, {u"VKWPSJ00.DLL"}, {u"VKWPHE.HLP", u"VKWPSJ00.DLL", u"VKWUUE00.DLL"}},
-        {"only help and uninstaller", 0x0C04, {u"VKWPHH.HLP", u"VKWUUH00.DLL"},
+        {"only help and uninstaller",
+         0x0C04,
+         {u"VKWPHH.HLP", u"VKWUUH00.DLL"},
          {u"VKWPHH.HLP", u"VKWPSE00.DLL", u"VKWUUH00.DLL"}},
         {"another letter's files", 0x0404, {u"VKWPSH00.DLL", u"VKWPHH.HLP", u"VKWUUH00.DLL"}, kEnglish},
-        {"names in any case", 0x0407, {u"vkwpsg00.dll", u"VkWpHg.hLp"},
+        {"names in any case",
+         0x0407,
+         {u"vkwpsg00.dll", u"VkWpHg.hLp"},
          {u"VKWPHG.HLP", u"VKWPSG00.DLL", u"VKWUUE00.DLL"}},
-        {"a folder of that name", 0x0419, {u"VKWUUR00.DLL\\inside.txt"},
+        {"a folder of that name",
+         0x0419,
+         {u"VKWUUR00.DLL\\inside.txt"},
          {u"VKWPHE.HLP", u"VKWPSE00.DLL", u"VKWUUR00.DLL"}},
         {"in the Windows folder only", 0x0412, {u"..\\VKWPSK00.DLL"}, kEnglish},
     };

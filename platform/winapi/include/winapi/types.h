@@ -61,8 +61,8 @@ typedef HANDLE *PHANDLE;
 typedef HANDLE *LPHANDLE;
 
 // Distinct handle types, as with STRICT on Windows, so that mixing them up does not compile.
-#define DECLARE_HANDLE(name)                                                                             \
-    struct name##__;                                                                                     \
+#define DECLARE_HANDLE(name)                                                                                 \
+    struct name##__;                                                                                         \
     typedef struct name##__ *name
 DECLARE_HANDLE(HINSTANCE);
 typedef HINSTANCE HMODULE;
@@ -81,8 +81,9 @@ typedef INT_PTR(WINAPI *FARPROC)();
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
 #define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
-#define MAKEWORD(a, b) (static_cast<WORD>(((a) & 0xff) | (((b) & 0xff) << 8)))
-#define MAKELONG(a, b) (static_cast<LONG>(static_cast<DWORD>(((a) & 0xffff) | ((static_cast<DWORD>(b) & 0xffff) << 16))))
+#define MAKEWORD(a, b) (static_cast<WORD>(((a)&0xff) | (((b)&0xff) << 8)))
+#define MAKELONG(a, b)                                                                                       \
+    (static_cast<LONG>(static_cast<DWORD>(((a)&0xffff) | ((static_cast<DWORD>(b) & 0xffff) << 16))))
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4, "Windows sizes");
 static_assert(sizeof(WCHAR) == 2, "WCHAR is one UTF-16 code unit");

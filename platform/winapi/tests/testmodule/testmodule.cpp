@@ -15,9 +15,19 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-extern "C" int WINAPI AddTwo(int a, int b) { return a + b; }
-extern "C" int WINAPI PlainExport() { return 2; }
-extern "C" int WINAPI OrdinalOnly() { return 3; }
-extern "C" int WINAPI AttachCount() { return attached; }
+extern "C" int WINAPI AddTwo(int a, int b) {
+    return a + b;
+}
+extern "C" int WINAPI PlainExport() {
+    return 2;
+}
+extern "C" int WINAPI OrdinalOnly() {
+    return 3;
+}
+extern "C" int WINAPI AttachCount() {
+    return attached;
+}
 // Visible to the dynamic linker but not in the export list: GetProcAddress must not find it.
-extern "C" __attribute__((visibility("default"))) int NotExported() { return 5; }
+extern "C" __attribute__((visibility("default"))) int NotExported() {
+    return 5;
+}
