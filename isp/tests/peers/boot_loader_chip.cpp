@@ -200,8 +200,6 @@ void BootLoaderChip::run() {
             std::lock_guard<std::mutex> lock(mutex_);
             rate = rate_;
         }
-        if (model_.paceAtBaud)
-            std::this_thread::sleep_for(std::chrono::duration<double>(n * 10.0 / rate));
         const auto now = Clock::now();
         bool clean = false;
         for (const Sample &s : recent)
@@ -259,6 +257,7 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
             partial_header_ = header_state_ == 2;
             header_state_ = 0;
             partial_.push_back(b);
+            partial_start_ = Clock::now();
             continue;
         }
         partial_.push_back(b);
@@ -275,6 +274,13 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
                 f.header = partial_header_;
                 f.toolRate = toolRate();
                 f.sumOk = f.bytes.back() == 0x16 && f.bytes[length - 2] == sum8(f.bytes, 0, length - 2);
+                if (model_.paceAtBaud) {
+                    // The frame is complete only once its bytes have crossed the wire at the rate.
+                    const double wire = (length + (f.header ? 2 : 0)) * 10.0 / chipRate();
+                    const auto due = partial_start_ + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(wire));
+                    std::this_thread::sleep_until(due);
+                }
                 onFrame(std::move(f));
             }
         }
