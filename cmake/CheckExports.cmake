@@ -47,6 +47,14 @@ foreach(i RANGE ${last})
 endforeach()
 list(SORT expected)
 
+# No export beyond the .def's, not even one without a name.
+string(REGEX MATCH "Number in:[ \t\n]*Export Address Table[ \t]+([0-9a-fA-F]+)" count_line "${dump}")
+math(EXPR slots "0x${CMAKE_MATCH_1}")
+list(LENGTH ordinals wanted)
+if(NOT slots EQUAL wanted)
+  message(FATAL_ERROR "${MODULE}: ${slots} exports, the .def names ${wanted}")
+endif()
+
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "${MODULE}: exports by name are\n  ${found}\nexpected (ordinal:name)\n  ${expected}")
 endif()

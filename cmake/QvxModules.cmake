@@ -6,6 +6,10 @@
 #   finds, exporting the same names through GetProcAddress (decorated names included) and
 #   nothing else. NO_CODE: a resource-only module without an entry point.
 #
+# qvx_add_program(NAME SOURCES ... LIBS ...)
+#   A program that starts at WinMain: NAME.EXE (a GUI program) in the Windows build, checked to
+#   need no mingw runtime DLL; on Linux build/programs/NAME.EXE with main() from winapi_main.
+#
 # qvx_add_resources(target file.rc [INCLUDE_DIRS ...])
 #   Compiles the .rc with the mingw-w64 windres in both builds: linked into the Windows module,
 #   embedded as a .res image in the Linux module for FindResourceW/LoadStringW of platform/winapi.
@@ -118,6 +122,23 @@ function(_qvx_import_library name def)
     VERBATIM)
 endfunction()
 
+function(qvx_add_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  if(QVX_WINDOWS_BUILD)
+    add_executable(${name} WIN32 ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+    target_link_options(${name} PRIVATE -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>)
+    add_test(NAME windows.runtime_free.${name}
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}> -DRUNTIME_FREE=ON
+                     -P ${QVX_CMAKE_DIR}/CheckImports.cmake)
+  else()
+    add_executable(${name} ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS} winapi_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
+  endif()
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".EXE")
+endfunction()
+
 function(qvx_add_resources target rc)
   cmake_parse_arguments(R "" "" "INCLUDE_DIRS" ${ARGN})
   get_filename_component(rc ${rc} ABSOLUTE)
@@ -157,7 +178,7 @@ function(qvx_add_resources target rc)
   # FindResourceW looks for.
   set(embed_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   qvx_write_if_changed(${embed_cpp} "// Generated: the compiled resources of ${target} (${rc}).
-__asm__(\".section .rodata.qvx_resources,\\\"a\\\"\\n\"
+__asm__(\".section qvx_resources,\\\"a\\\"\\n\"
         \".balign 4\\n\"
         \".globl qvx_res_image_begin\\n.hidden qvx_res_image_begin\\n\"
         \"qvx_res_image_begin:\\n\"
@@ -172,4 +193,9 @@ extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char *const
 ")
   set_source_files_properties(${embed_cpp} PROPERTIES OBJECT_DEPENDS ${out})
   target_sources(${target} PRIVATE ${embed_cpp})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # GetModuleHandleW(NULL) finds a program's resources through its dynamic symbol table.
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=qvx_module_resources)
+  endif()
 endfunction()

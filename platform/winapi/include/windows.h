@@ -11,6 +11,7 @@
 #include <winapi/filefind.h>
 #include <winapi/modules.h>
 #include <winapi/resources.h>
+#include <winapi/program.h>
 
 #if __has_include(<winapi/memory.h>)
 #include <winapi/memory.h>

@@ -22,6 +22,7 @@ struct Module {
     void *dl = nullptr;
     std::string hostPath;
     int references = 0;
+    bool mainProgram = false; // never unloaded
     const char *const *exports = nullptr;
     const uint8_t *resBegin = nullptr;
     const uint8_t *resEnd = nullptr;
@@ -29,8 +30,8 @@ struct Module {
     std::optional<std::vector<ResEntry>> resources;
 };
 
-// The record behind a handle, or null (and ERROR_INVALID_HANDLE set) for an unknown handle.
-// The record stays valid while the module is loaded.
+// The record behind a handle (null: the program itself), or null (and ERROR_INVALID_HANDLE
+// set) for an unknown handle. The record stays valid while the module is loaded.
 Module *FindModule(HMODULE handle);
 
 } // namespace winapi_internal

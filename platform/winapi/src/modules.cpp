@@ -102,6 +102,53 @@ bool LooksLikeElf(const fs::path &path) {
                              4) == 0;
 }
 
+struct AddressInProgram {
+    uintptr_t address;
+    bool inside = false;
+};
+
+// Whether an address lies in the program's own image (the first object the loader lists).
+bool InMainProgram(const void *address) {
+    AddressInProgram query{reinterpret_cast<uintptr_t>(address)};
+    dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *data) -> int {
+            auto *q = static_cast<AddressInProgram *>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto &ph = info->dlpi_phdr[i];
+                uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+                if (ph.p_type == PT_LOAD && q->address >= start && q->address < start + ph.p_memsz) {
+                    q->inside = true;
+                }
+            }
+            return 1; // only the first object: the program
+        },
+        &query);
+    return query.inside;
+}
+
+// The record of the program itself, made on first use. Its resources are those a program built
+// with qvx_add_resources exports from its image.
+Module *MainProgram() {
+    for (auto &m : modules) {
+        if (m->mainProgram) {
+            return m.get();
+        }
+    }
+    auto module = std::make_unique<Module>();
+    module->dl = dlopen(nullptr, RTLD_NOW);
+    std::error_code ec;
+    module->hostPath = fs::read_symlink("/proc/self/exe", ec).string();
+    module->references = 1;
+    module->mainProgram = true;
+    auto res = static_cast<const uint8_t *const *>(dlsym(module->dl, "qvx_module_resources"));
+    if (res && InMainProgram(res)) {
+        module->resBegin = res[0];
+        module->resEnd = res[1];
+    }
+    modules.push_back(std::move(module));
+    return modules.back().get();
+}
+
 void Unload(std::unique_ptr<Module> module) {
     if (auto entry = reinterpret_cast<DllEntry>(OwnSymbol(module->dl, "DllMain"))) {
         entry(reinterpret_cast<HMODULE>(module.get()), DLL_PROCESS_DETACH, nullptr);
@@ -115,6 +162,9 @@ namespace winapi_internal {
 
 Module *FindModule(HMODULE handle) {
     std::lock_guard<std::recursive_mutex> guard(modulesLock);
+    if (!handle) {
+        return MainProgram();
+    }
     for (auto &m : modules) {
         if (reinterpret_cast<HMODULE>(m.get()) == handle) {
             return m.get();
@@ -185,11 +235,36 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     return LoadLibraryW(wide.c_str());
 }
 
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+    std::lock_guard<std::recursive_mutex> guard(modulesLock);
+    if (!lpModuleName) {
+        return reinterpret_cast<HMODULE>(MainProgram());
+    }
+    // A loaded module by its file name; ".DLL" when the name has no extension.
+    std::u16string name(View(lpModuleName));
+    size_t cut = name.find_last_of(u"\\/:");
+    if (cut != std::u16string::npos) {
+        name = name.substr(cut + 1);
+    }
+    if (!name.empty() && name.back() == u'.') {
+        name.pop_back();
+    } else if (name.find(u'.') == std::u16string::npos) {
+        name += u".DLL";
+    }
+    for (auto &m : modules) {
+        if (!m->mainProgram && EqualNoCase(WideFromUtf8(fs::path(m->hostPath).filename().string()), name)) {
+            return reinterpret_cast<HMODULE>(m.get());
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     std::lock_guard<std::recursive_mutex> guard(modulesLock);
     for (auto it = modules.begin(); it != modules.end(); ++it) {
         if (reinterpret_cast<HMODULE>(it->get()) == hLibModule) {
-            if (--(*it)->references == 0) {
+            if (!(*it)->mainProgram && --(*it)->references == 0) {
                 auto module = std::move(*it);
                 modules.erase(it);
                 Unload(std::move(module));

@@ -48,6 +48,7 @@ TEST(Modules, PathIntoTheSystemFolderAndReferenceCounting) {
     ASSERT_NE(a, nullptr);
     HMODULE b = LoadLibraryW(WSTR("WAPITEST")); // ".DLL" added, same module
     EXPECT_EQ(a, b);
+    EXPECT_EQ(GetModuleHandleW(WSTR("wapitest")), a);
     auto attachCount = Proc<NoArgs>(a, "AttachCount");
     ASSERT_NE(attachCount, nullptr);
     EXPECT_EQ(attachCount(), 1) << "DllMain runs once per process attach";

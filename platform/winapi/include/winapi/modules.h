@@ -12,6 +12,8 @@ extern "C" {
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
+// A module this process has loaded, by file name (no reference taken); null: the program.
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 // lpProcName is an export name, or an ordinal in the low word of the pointer.
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 }
