@@ -196,6 +196,71 @@ TEST_F(BootLoaderDownload, FamilyZeroChipWith128ByteBlocks) {
     window->comRun_Click();
 }
 
+TEST_F(BootLoaderDownload, TestOptionReadsTheOptionsWithoutNegotiating) {
+    selectModel("QVX73C58KD+");
+    ChipModel m;
+    m.options = 0xFE; // double speed
+    startChip(m);
+    int32_t baud = 0;
+    EXPECT_EQ(window->handshake(baud, -1), 0);
+    EXPECT_EQ(window->options_read, -1);
+    EXPECT_EQ(window->double_speed, -1);
+    EXPECT_EQ(chip->framesOfKind(0x8F).size(), 0u); // still at 1200 baud
+    EXPECT_EQ(window->MSComm1->Settings(), "1200,n,8,1");
+    EXPECT_EQ(window->LabLock[3]->text(), "Double speed (6 clock) / 双倍速:       Yes");
+
+    // A loader whose status frame is too short for the options: they are read with 0x50.
+    chip.reset();
+    window->textMsg->clear();
+    ChipModel shortStatus;
+    shortStatus.statusLength = 24;
+    startChip(shortStatus);
+    EXPECT_EQ(window->handshake(baud, -1), 0);
+    EXPECT_TRUE(messages().contains("We are Reading Chip Lock./ 正在读加密位,双倍速,版本号"));
+    EXPECT_TRUE(messages().contains("MCU Firmware Version: 2.8C"));
+    EXPECT_EQ(chip->framesOfKind(0x50).size(), 1u);
+}
+
+TEST_F(BootLoaderDownload, ChipHoldingTheWantedOptionsIsOnlyStarted) {
+    selectModel("QVX73C58KD+");
+    ChipModel m;
+    m.options = 0xED;
+    startChip(m);
+    ASSERT_EQ(connect(), 115200);
+    window->Option0[1]->setChecked(true);
+    window->Option1[0]->setChecked(true);
+    window->opt_erase_data[1]->setChecked(true);
+    window->optShot_P10_P11_to_GND[1]->setChecked(true);
+    window->optAUX_RAM_YES->setChecked(true);
+    window->optRST_CLOSE_WDT_YES->setChecked(true);
+    window->comLock_Click();
+    EXPECT_EQ(window->reply_ok, -1);
+    EXPECT_TRUE(chip->framesOfKind(0x8D).empty());
+    for (int i = 0; i < 100 && !chip->running(); ++i)
+        qvx_test::pump_for(5);
+    EXPECT_TRUE(chip->running());
+}
+
+TEST_F(BootLoaderDownload, FirmwareSizeLimitCutsTheRange) {
+    selectModel("QVX73C58KD+");
+    ChipModel m;
+    m.flashSizeCode = 2; // 2048 bytes of data flash: at most 0xF3FF
+    startChip(m);
+    ASSERT_EQ(connect(), 115200);
+    fillBuffer(0xF000, 0xF7FF);
+    window->erase_application();
+    EXPECT_EQ(program(), 0);
+    EXPECT_EQ(log.beeps, 2);
+    EXPECT_TRUE(messages().contains("Enable 61K file size for this Version firmware."));
+    EXPECT_TRUE(messages().contains("Chinese:此版本固件最多可编程 61K, 您的文件已超长，"));
+    EXPECT_EQ(window->program_ok_note_cn, "(有一部分数据未下载)。");
+    std::vector<uint8_t> flash = chip->flash();
+    for (size_t a = 0xF000; a <= 0xF3FF; ++a)
+        ASSERT_EQ(flash[a], window->code_buffer[a]);
+    for (size_t a = 0xF400; a <= 0xF7FF; ++a)
+        ASSERT_EQ(flash[a], 0xFF);
+}
+
 TEST_F(BootLoaderDownload, FamilyOneChipFallsBackWhenTheFastRatesFail) {
     selectModel("QVX73LE58AD");
     ChipModel m;
