@@ -33,7 +33,7 @@ QString u(const char *s) {
 
 frmMain::frmMain(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(u("QVX-ISP.exe   www.qvx-mcu.com   Tel: 0513-5501-2928   Ver:2.9 Duzu8 测试版"));
+    setWindowTitle(u("QVX-ISP.exe   www.example.com   Ver:2.9 Duzu8 测试版"));
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
