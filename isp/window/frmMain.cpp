@@ -258,7 +258,7 @@ void frmMain::build_hex_view() {
     Frame7 = make_frame(this, QStringLiteral("Frame7"), u("File:"));
     place_tw(Frame7, 5890, 120, 6300, 4400);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(11);
+    mono.setPixelSize(10);
 
     txtBuffer = new QPlainTextEdit(Frame7);
     txtBuffer->setObjectName(QStringLiteral("txtBuffer"));
