@@ -159,14 +159,16 @@ bool BootLoaderChip::wantsHeader() const {
 
 void BootLoaderChip::run() {
     // The line carries no time stamps: bytes that arrive may have been written before the tool's
-    // latest rate change. The rates the tool had during the last 50 ms are kept (sampled every
-    // 0.2 ms), and bytes count as clean when one of them, or the rate now, agrees with the chip's.
-    // The tool always stays at a rate for a while before it writes there.
+    // latest rate change. Bytes count as clean when the chip's rate agrees with a rate the tool had
+    // since the chip last found the line empty (they were written after that), or during the last
+    // 50 ms (for a chip thread that was kept waiting by a busy machine). The rate is sampled every
+    // 0.2 ms; the tool always stays at a rate for a while before it writes there.
     struct Sample {
         Clock::time_point at;
         unsigned rate;
     };
     std::deque<Sample> recent;
+    std::vector<unsigned> sinceEmpty;
     const auto window = std::chrono::milliseconds(50);
     auto note = [&](unsigned r) {
         const auto now = Clock::now();
@@ -176,13 +178,19 @@ void BootLoaderChip::run() {
             recent.back().at = now;
         while (recent.size() > 1 && now - recent.front().at > window)
             recent.pop_front();
+        if (sinceEmpty.empty() || sinceEmpty.back() != r)
+            sinceEmpty.push_back(r);
     };
     while (!quit_) {
         note(toolRate());
         pollfd p{line_.masterFd(), POLLIN, 0};
         timespec pause{0, 200000};
         int ready = ppoll(&p, 1, &pause, nullptr);
-        if (ready <= 0)
+        if (ready == 0) {
+            sinceEmpty.assign(1, recent.back().rate);
+            continue;
+        }
+        if (ready < 0)
             continue;
         if (!(p.revents & POLLIN)) {
             // Hang-up or error conditions while the tool has the port closed: wait them out.
@@ -204,7 +212,9 @@ void BootLoaderChip::run() {
         bool clean = false;
         for (const Sample &s : recent)
             clean = clean || (now - s.at <= window && ratesAgree(rate, s.rate));
-        clean = clean || ratesAgree(rate, recent.back().rate);
+        for (unsigned r : sinceEmpty)
+            clean = clean || ratesAgree(rate, r);
+        sinceEmpty.assign(1, recent.back().rate);
         onBytes(bytes, clean);
     }
 }
