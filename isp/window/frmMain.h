@@ -379,6 +379,17 @@ class frmMain : public QWidget, public WindowState {
 
     // ==== Download sequences and production modes ================================================
     // ---- download: begin ----
+    // Connecting to the chip for a job, Test Option and the programming step (isp/download).
+    void connect_chip(bool read_only);
+    int16_t connect_and_erase(); // -1 connected, accepted and erased
+    void report_clock();
+    void report_stop(); // one beep and the stop line of the connect and erase steps
+    void comReadChipLock_Click();
+    void comWrite_Click();
+    // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip.
+    void comDownload_Click(int Index);
+    void report_chip_done();
+    void count_down_to_next_chip();
     // Start-up reads the "Settings" section once; the deferred save (Timer3) writes it.
     void load_settings();
     void load_user_code_settings();

@@ -22,6 +22,10 @@ void frmMain::wire_handlers() {
     wire_image_handlers();
 
     // ---- download ----
+    connect(comDownload[0], &QPushButton::clicked, this, [this] { comDownload_Click(0); });
+    connect(comDownload[1], &QPushButton::clicked, this, [this] { comDownload_Click(1); });
+    connect(comReadChipLock, &QPushButton::clicked, this, [this] { comReadChipLock_Click(); });
+    connect(comWrite, &QPushButton::clicked, this, [this] { comWrite_Click(); });
     wire_settings_triggers();
 }
 

@@ -1,0 +1,370 @@
+// The main road end to end: the real window against the simulated chip boot loader on a
+// pseudo-terminal, from the Download button to the report, with a fresh settings file per test.
+#include "peers/boot_loader_chip.h"
+#include "peers/pty_pair.h"
+#include "support/window_fixture.h"
+#include "window/frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using peers::BootLoaderChip;
+using peers::ChipModel;
+using peers::PtyPair;
+
+// Runs `check` every few milliseconds while the window's job runs (inside its waits).
+class Watch {
+  public:
+    explicit Watch(std::function<void()> check) : check_(std::move(check)) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { check_(); });
+        timer_.start();
+    }
+
+  private:
+    QTimer timer_;
+    std::function<void()> check_;
+};
+
+class DownloadE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qvx_test::ensure_app();
+        ASSERT_TRUE(settings_dir_.isValid());
+        ASSERT_TRUE(files_dir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir_.path());
+        line_ = std::make_unique<PtyPair>();
+        ::setenv("QVX_ISP_COM1", line_->slavePath().c_str(), 1);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        chip_.reset();
+        line_.reset();
+        ::unsetenv("QVX_ISP_COM1");
+    }
+
+    void start_chip(ChipModel model = {}) { chip_ = std::make_unique<BootLoaderChip>(*line_, model); }
+
+    isp::frmMain &open_window() {
+        window_ = qvx_test::make_window(log_, 0.05);
+        window_->Form_Load();
+        return *window_;
+    }
+
+    void choose_model(const QString &name) {
+        const int index = window_->combMcuModel->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        window_->combMcuModel->setCurrentIndex(index);
+        // The readers measure a file against the ranges of Step 1, which the deferred save shows.
+        while (window_->Timer3->running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    // An Intel-HEX file of `size` bytes from address 0 with a recognisable pattern.
+    QString write_hex_file(int size) {
+        image_.assign(size, 0);
+        for (int i = 0; i < size; ++i) {
+            image_[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
+        }
+        std::string text;
+        char field[16];
+        for (int at = 0; at < size; at += 16) {
+            const int n = std::min(16, size - at);
+            int sum = n + (at >> 8) + (at & 0xFF);
+            std::snprintf(field, sizeof field, "%02X", n);
+            text += std::string(":") + field;
+            std::snprintf(field, sizeof field, "%04X", at);
+            text += std::string(field) + "00";
+            for (int i = 0; i < n; ++i) {
+                std::snprintf(field, sizeof field, "%02X", image_[at + i]);
+                text += field;
+                sum += image_[at + i];
+            }
+            std::snprintf(field, sizeof field, "%02X", (256 - (sum & 0xFF)) & 0xFF);
+            text += std::string(field) + "\n";
+        }
+        text += ":00000001FF\n";
+        const QString path = files_dir_.path() + QStringLiteral("/firmware.hex");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+        return path;
+    }
+
+    void open_file(const QString &path) {
+        window_->seams.open_file_name = [path](const QString &, const QString &, const QString &) {
+            return path;
+        };
+        window_->comLoadFile->click();
+        ASSERT_TRUE(window_->file_loaded);
+    }
+
+    QString messages() const { return window_->textMsg->toPlainText(); }
+
+    QString stored(const QString &key) const {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QVX_ISP"),
+                        QStringLiteral("QVX_ISP"));
+        return store.value(QStringLiteral("Settings/") + key).toString();
+    }
+
+    QTemporaryDir settings_dir_;
+    QTemporaryDir files_dir_;
+    std::unique_ptr<PtyPair> line_;
+    std::unique_ptr<BootLoaderChip> chip_;
+    std::unique_ptr<isp::frmMain> window_;
+    std::vector<uint8_t> image_;
+    qvx_test::SeamLog log_;
+};
+
+TEST_F(DownloadE2E, DownloadProgramsTheFileCountsTheChipAndSavesTheCount) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(1000));
+    w.optBeepYes->setChecked(true);
+
+    w.comDownload[0]->click();
+
+    const QString text = messages();
+    EXPECT_TRUE(text.contains(QStringLiteral("Program OK / 下载 OK"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Verify  OK / 校验 OK  ( Total: 00:0"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Have already encrypt. / 已加密")));
+    const auto flash = chip_->flash();
+    for (size_t i = 0; i < image_.size(); ++i) {
+        ASSERT_EQ(flash[i], image_[i]) << "address " << i << "\n" << messages().toStdString();
+    }
+    EXPECT_TRUE(chip_->running());
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("Write_OK_Count")), QStringLiteral("1"));
+    EXPECT_EQ(log_.beeps, 1);
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(w.comDownload[0]->isEnabled());
+    EXPECT_FALSE(w.comStop_Download->isEnabled());
+}
+
+TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(512));
+    w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
+    // Two bytes of packed BCD ending at 0x0101, starting from 1.
+    w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
+    w.texAuto_Increase[1]->setText(QStringLiteral("2"));
+    w.texAuto_Increase[2]->setText(QStringLiteral("1"));
+    w.texAuto_Increase[3]->setText(QStringLiteral("1"));
+    w.optAuto_Increase[1]->setChecked(true);
+    w.cheAuto_Increase->click();
+    ASSERT_TRUE(w.auto_increase_armed);
+
+    std::vector<std::vector<uint8_t>> flashes;
+    Watch watch([&] {
+        if (chip_->running() && flashes.size() < 3) {
+            flashes.push_back(chip_->flash());
+            if (flashes.size() < 3) {
+                chip_->powerOn(); // the next chip on the board
+            } else {
+                w.comStop_Download->click();
+            }
+        }
+    });
+    w.comDownload[1]->click();
+
+    ASSERT_EQ(flashes.size(), 3u) << messages().toStdString();
+    for (int chip = 0; chip < 3; ++chip) {
+        EXPECT_EQ(flashes[chip][0x100], 0x00) << chip;
+        EXPECT_EQ(flashes[chip][0x101], chip + 1) << chip;
+        EXPECT_EQ(flashes[chip][0x102], image_[0x102]) << chip;
+    }
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.texAuto_Increase[2]->text(), QStringLiteral("0004"));
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+}
+
+TEST_F(DownloadE2E, StopDuringProgrammingBeepsTwiceClosesThePortAndRunsTheChip) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(16 * 1024));
+    w.optBeepNo->setChecked(true);
+
+    bool pressed = false;
+    Watch watch([&] {
+        if (!pressed && chip_->framesOfKind(peers::kProgramFrame).size() >= 3) {
+            pressed = true;
+            w.comStop_Download->click();
+            // Stop leaves the buttons idle while the stopped job still unwinds: a new job must
+            // not start inside it.
+            ASSERT_TRUE(w.comDownload[0]->isEnabled());
+            w.comDownload[0]->click();
+            w.comReadChipLock->click();
+        }
+    });
+    w.comDownload[0]->click();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(messages().contains(QStringLiteral("Operation is stop. / 操作被停止.")));
+    EXPECT_FALSE(messages().contains(QStringLiteral("Program OK")));
+    EXPECT_EQ(log_.beeps, 2);
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_FALSE(chip_->framesOfKind(0x82).empty());
+    EXPECT_TRUE(chip_->running());
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("0"));
+    EXPECT_TRUE(w.comDownload[0]->isEnabled());
+    EXPECT_EQ(chip_->framesOfKind(0x84).size(), 1u);
+    EXPECT_EQ(messages().count(QStringLiteral("We are trying to connect")), 1);
+}
+
+TEST_F(DownloadE2E, AChipOfAnotherModelIsRefusedAndTheFileMustBeOpenedAgain) {
+    start_chip(); // reports F1 08, a 58KD+
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C54KD+"));
+    open_file(write_hex_file(256));
+
+    w.comDownload[0]->click();
+
+    EXPECT_TRUE(messages().contains(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选")));
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_TRUE(log_.boxes[0].startsWith(QStringLiteral("MCU Type is wrong, please select another MCU")));
+    EXPECT_FALSE(w.file_loaded);
+    EXPECT_TRUE(chip_->framesOfKind(peers::kProgramFrame).empty());
+    EXPECT_TRUE(chip_->framesOfKind(0x84).empty());
+
+    log_.boxes.clear();
+    w.comDownload[0]->click();
+    EXPECT_EQ(log_.boxes, std::vector<QString>{QStringLiteral("    Please open file./请打开文件。    ")});
+}
+
+TEST_F(DownloadE2E, TestOptionReadsTheChipsOptionsWithoutWriting) {
+    ChipModel model;
+    model.options = 0xEE; // double speed (bit 0 clear)
+    start_chip(model);
+    auto &w = open_window();
+
+    w.comReadChipLock->click();
+
+    const QString text = messages();
+    EXPECT_TRUE(text.contains(QStringLiteral("Read Chip Lock OK. / 读加密位、双倍速成功.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Internal clock:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("External clock:")));
+    EXPECT_TRUE(chip_->framesOfKind(0x84).empty());
+    EXPECT_TRUE(chip_->framesOfKind(peers::kProgramFrame).empty());
+    EXPECT_TRUE(chip_->framesOfKind(0x8D).empty());
+    EXPECT_TRUE(chip_->running());
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+}
+
+TEST_F(DownloadE2E, SettingsSurviveARestartOfTheWindow) {
+    {
+        auto &w = open_window();
+        choose_model(QStringLiteral("QVX73C58KD"));
+        w.Option0[0]->setChecked(true);
+        w.optFillbyte[0]->setChecked(true);
+        w.optBeepNo->click();
+        w.comDalay_ReDownLoad->setCurrentIndex(6);
+        w.cobUserCodeBaud->setCurrentIndex(5);
+        w.cob_DEMO_DownLoad_Parity->setCurrentIndex(2);
+        w.cob_DEMO_UserCode_StopBits->setCurrentIndex(1);
+        w.txtWrite_OK_Count->setText(QStringLiteral("41"));
+        w.Timer3->arm();
+        while (w.Timer3->running()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    EXPECT_EQ(stored(QStringLiteral("安全锁")), QStringLiteral("4"));
+    window_.reset();
+
+    auto &w = open_window();
+    EXPECT_EQ(w.combMcuModel->currentText(), QStringLiteral("QVX73C58KD"));
+    EXPECT_TRUE(w.Option0[0]->isChecked());
+    EXPECT_TRUE(w.optFillbyte[0]->isChecked());
+    EXPECT_TRUE(w.optBeepNo->isChecked());
+    EXPECT_EQ(w.comDalay_ReDownLoad->currentIndex(), 6);
+    EXPECT_EQ(w.cobUserCodeBaud->currentIndex(), 5);
+    EXPECT_EQ(w.cob_DEMO_DownLoad_Parity->currentIndex(), 2);
+    EXPECT_EQ(w.cob_DEMO_UserCode_StopBits->currentIndex(), 1);
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("41"));
+    EXPECT_EQ(w.cobBaudMax->currentIndex(), 0); // the Max Baud choice is not kept
+}
+
+TEST_F(DownloadE2E, AReloadOfAFileThatIsGoneEndsTheRunBeforeConnecting) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    const QString path = write_hex_file(256);
+    open_file(path);
+    w.cekReloadFile->setChecked(true);
+    ASSERT_TRUE(QFile::remove(path));
+
+    w.comDownload[0]->click();
+
+    EXPECT_EQ(log_.boxes, std::vector<QString>{QStringLiteral("Can not find the file./找不到文件")});
+    EXPECT_EQ(chip_->burstBytes(), 0u);
+    EXPECT_TRUE(chip_->frames().empty());
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(w.comDownload[0]->isEnabled());
+}
+
+TEST_F(DownloadE2E, ClosingDuringADownloadStopsItAndUnloadsTheWindowAfterwards) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(16 * 1024));
+    w.show();
+
+    bool closed = false;
+    Watch watch([&] {
+        if (!closed && chip_->framesOfKind(peers::kProgramFrame).size() >= 2) {
+            closed = true;
+            w.close();
+        }
+    });
+    w.comDownload[0]->click();
+
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(messages().contains(QStringLiteral("Program OK")));
+    qvx_test::pump_for(200);
+    EXPECT_TRUE(w.is_unloaded());
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(chip_->running());
+}
+
+TEST_F(DownloadE2E, ClosingWhileIdleSendsTheRunCommandOncePerCloseRequest) {
+    auto &w = open_window();
+    w.show();
+    w.close();
+    qvx_test::pump_for(200);
+    EXPECT_TRUE(w.is_unloaded());
+    const auto bytes = line_->readExactly(12, std::chrono::milliseconds(500));
+    const std::vector<uint8_t> run{0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16};
+    std::vector<uint8_t> twice(run);
+    twice.insert(twice.end(), run.begin(), run.end());
+    EXPECT_EQ(bytes, twice);
+}
+
+} // namespace
