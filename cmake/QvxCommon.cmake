@@ -24,8 +24,11 @@ function(qvx_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-                       "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp" ${T_PROPERTIES})
+  # Test names carry the binary's name, so that suites of different folders never clash.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+                       "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION
+                       "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp" ${T_PROPERTIES})
+  # (One value per property: gtest_discover_tests splits a ';' list into separate arguments.)
 endfunction()
 
 if(NOT TARGET qvx_fuzzers)
@@ -48,7 +51,11 @@ function(qvx_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(args -runs=20000 -max_len=4096)
     if(F_SEEDS)
-      list(APPEND args ${F_SEEDS})
+      # libFuzzer saves new inputs into its first corpus folder: give it one in the build tree so
+      # the seed folders in the sources stay as committed.
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+      file(MAKE_DIRECTORY ${corpus})
+      list(APPEND args ${corpus} ${F_SEEDS})
     endif()
     add_test(NAME fuzz.${name} COMMAND ${name} ${args})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)

@@ -3,9 +3,9 @@
 QVX_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6serialport6-dev
+  qt6-base-dev qt6-serialport-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
-  srecord sdcc xvfb xauth ccache
+  srecord sdcc xvfb xauth ccache fonts-noto-cjk
 )
 
 qvx_install_deps() {

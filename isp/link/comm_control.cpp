@@ -1,0 +1,214 @@
+#include "link/comm_control.h"
+
+#include "link/comm_settings.h"
+
+#include <QThread>
+#include <QtGlobal>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace isp {
+
+CommControl::CommControl(QObject *parent) : QObject(parent) {
+
+    connect(&port_, &QSerialPort::readyRead, this, &CommControl::on_ready_read);
+}
+
+CommControl::~CommControl() {
+    if (port_.isOpen()) {
+        drain_output();
+        port_.close();
+    }
+}
+
+QString CommControl::device_path(int port) {
+    const QByteArray name = QByteArrayLiteral("QVX_ISP_COM") + QByteArray::number(port);
+    const QByteArray over = qgetenv(name.constData());
+    if (!over.isEmpty())
+        return QString::fromLocal8Bit(over);
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+}
+
+int CommControl::setCommPort(int port) {
+    if (port_.isOpen())
+        return kErrPortOpen;
+    if (port < 1 || port > 8)
+        return kErrPortInvalid;
+    comm_port_ = port;
+    return 0;
+}
+
+int CommControl::setSettings(const QString &settings) {
+    const auto parsed = parse_line_settings(settings.toStdString());
+    if (!parsed)
+        return kErrInvalidValue;
+    const QString previous = settings_;
+    settings_ = settings;
+    if (port_.isOpen()) {
+        const int err = apply_settings();
+        if (err != 0) {
+            settings_ = previous;
+            apply_settings();
+            return err;
+        }
+    }
+    return 0;
+}
+
+int CommControl::apply_settings() {
+    const auto s = parse_line_settings(settings_.toStdString());
+    if (!s)
+        return kErrInvalidValue;
+    if (refused_rates_.contains(s->baud))
+        return kErrSetState;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (s->parity) {
+    case 'e':
+        parity = QSerialPort::EvenParity;
+        break;
+    case 'o':
+        parity = QSerialPort::OddParity;
+        break;
+    case 'm':
+        parity = QSerialPort::MarkParity;
+        break;
+    case 's':
+        parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        break;
+    }
+    const QSerialPort::StopBits stop = s->stop_bits_x10 == 20   ? QSerialPort::TwoStop
+                                       : s->stop_bits_x10 == 15 ? QSerialPort::OneAndHalfStop
+                                                                : QSerialPort::OneStop;
+    bool ok = port_.setBaudRate(s->baud) && port_.setParity(parity) &&
+              port_.setDataBits(static_cast<QSerialPort::DataBits>(s->data_bits)) &&
+              port_.setStopBits(stop) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    return ok ? 0 : kErrSetState;
+}
+
+bool CommControl::PortOpen() const {
+    return port_.isOpen();
+}
+
+int CommControl::setPortOpen(bool open) {
+    if (!open) {
+        if (port_.isOpen()) {
+            drain_output();
+            port_.close();
+        }
+        return 0;
+    }
+    if (port_.isOpen())
+        return kErrPortInUse;
+    if (!parse_line_settings(settings_.toStdString()))
+        return kErrInvalidValue;
+    port_.setPortName(device_path(comm_port_));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const auto e = port_.error();
+        port_.clearError();
+        switch (e) {
+        case QSerialPort::DeviceNotFoundError:
+            return kErrPortInvalid;
+        case QSerialPort::PermissionError:
+            return kErrPortInUse;
+        default:
+            return kErrHardware;
+        }
+    }
+    const int err = apply_settings();
+    if (err != 0) {
+        port_.close();
+        return err;
+    }
+    comm_event_ = 0;
+    return 0;
+}
+
+int CommControl::kernel_output_queue() const {
+    if (!port_.isOpen())
+        return 0;
+    int queued = 0;
+    if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
+}
+
+int CommControl::InBufferCount() const {
+    if (!port_.isOpen())
+        return 0;
+    return static_cast<int>(port_.bytesAvailable());
+}
+
+int CommControl::OutBufferCount() const {
+    if (!port_.isOpen())
+        return 0;
+    return static_cast<int>(port_.bytesToWrite()) + kernel_output_queue();
+}
+
+int CommControl::setInBufferCount(int count) {
+    if (!port_.isOpen())
+        return kErrNotOpen;
+    if (count != 0)
+        return kErrInvalidValue;
+    port_.clear(QSerialPort::Input);
+    return 0;
+}
+
+int CommControl::setOutBufferCount(int count) {
+    if (!port_.isOpen())
+        return kErrNotOpen;
+    if (count != 0)
+        return kErrInvalidValue;
+    drain_output();
+    port_.clear(QSerialPort::Output);
+    return 0;
+}
+
+bool CommControl::drain_output() {
+    if (!port_.isOpen())
+        return true;
+    const auto s = parse_line_settings(settings_.toStdString());
+    const int baud = s ? s->baud : 1200;
+    const qint64 pending = OutBufferCount();
+    // Twice the time the queued bytes need on the wire (11 bits each), plus a margin.
+    const qint64 budget = qMin<qint64>(5000, 100 + pending * 11 * 1000 * 2 / qMax(baud, 1));
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        port_.flush();
+        if (OutBufferCount() == 0)
+            return true;
+        if (t.elapsed() > budget)
+            return false;
+        QThread::usleep(500);
+    }
+}
+
+QByteArray CommControl::Input() {
+    if (!port_.isOpen())
+        return {};
+    QByteArray bytes = input_len_ == 0 ? port_.readAll() : port_.read(input_len_);
+    if (null_discard_)
+        bytes.replace(QByteArray(1, '\0'), QByteArray());
+    return bytes;
+}
+
+int CommControl::Output(const QByteArray &bytes) {
+    if (!port_.isOpen())
+        return kErrNotOpen;
+    if (port_.write(bytes) != bytes.size())
+        return kErrWrite;
+    port_.flush();
+    return 0;
+}
+
+void CommControl::on_ready_read() {
+    if (r_threshold_ <= 0 || port_.bytesAvailable() < r_threshold_)
+        return;
+    comm_event_ = comEvReceive;
+    emit OnComm();
+}
+
+} // namespace isp

@@ -1,0 +1,38 @@
+// libFuzzer target: the Intel-HEX reader and the reader choice on arbitrary file content, for
+// every model, over a buffer that was cleared or kept. The readers must never touch memory
+// outside the buffer and must leave the extents inside it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "image/firmware_readers.h"
+#include "image/model_table.h"
+
+using namespace qvx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2)
+        return 0;
+    const std::string_view model = model_names()[data[0] % kModelCount];
+    const int32_t start = (data[1] & 0x80) ? (data[1] & 0x7F) * 0x200 : 0;
+    const std::string_view content(reinterpret_cast<const char *>(data + 2), size - 2);
+
+    ReadContext ctx;
+    select_model_layout(model, ctx.layout);
+    const IspRanges shown = isp_ranges(model, ctx.layout);
+    ctx.layout.second_range_start = shown.second_range_start;
+    ctx.limits =
+        reader_limits(shown.ap_end_text, shown.second_start_text, shown.top_text, ctx.layout.top_address);
+    ctx.model_55kd_plus = is_55kd_plus(model);
+    ctx.fill_byte = (data[1] & 1) ? 0xFF : 0x00;
+
+    static CodeBuffer buffer;
+    if (data[1] & 2)
+        buffer.clear_for_load(ctx.fill_byte);
+    const HexReadResult r = read_hex_file(content, start, ctx, buffer);
+    if (buffer.file_end > kBufferLastIndex || !buffer.file_loaded || r.bad_lines.size() > content.size())
+        std::abort();
+    (void)firmware_kind("fuzz.txt", content);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace qvx_test {
+
+void ensure_app() {
+    if (QApplication::instance() != nullptr)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "isp_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
+}
+
+std::unique_ptr<isp::frmMain> make_window(SeamLog &log, double time_scale) {
+    ensure_app();
+    auto w = std::make_unique<isp::frmMain>();
+    w->seams.beep = [&log] { ++log.beeps; };
+    w->seams.message_box = [&log](const QString &text, int, const QString &) {
+        log.boxes.push_back(text);
+        if (log.answers.empty())
+            return static_cast<int>(isp::vbOK);
+        const int a = log.answers.front();
+        log.answers.pop_front();
+        return a;
+    };
+    w->calibration_passes = 1000000;
+    w->set_long_wait_scale(time_scale);
+    return w;
+}
+
+void pump_for(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace qvx_test

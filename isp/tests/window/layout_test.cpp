@@ -1,0 +1,161 @@
+// The window's composition and its layout rules on resize, the pages and the option panel.
+#include "support/window_fixture.h"
+#include "window/controls.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+using namespace isp;
+
+namespace {
+
+QString u(const char *s) {
+    return QString::fromUtf8(s);
+}
+
+class LayoutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w = qvx_test::make_window(log);
+        w->Form_Load();
+        w->show();
+        qvx_test::pump_for(20);
+    }
+    void resize_tw(int width, int height) {
+        w->resize(px(width), px(height));
+        qvx_test::pump_for(10);
+    }
+    qvx_test::SeamLog log;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_F(LayoutTest, StepsAndPagesCarryTheirCaptions) {
+    EXPECT_EQ(w->Frame1->title(), u("Step1/步骤1: Select MCU Type  选择单片机型号"));
+    EXPECT_EQ(w->Frame5->title(), u("Step2/步骤2: Open File / 打开文件"));
+    EXPECT_EQ(w->Frame3->title(), u("Step3/步骤3: Select COM Port,Max Baud/选择串行口,最高波特率"));
+    EXPECT_EQ(w->Frame2->title(), u("Step4/步骤4: Double Speed  设置双倍速, 缺省为普通速度"));
+    EXPECT_EQ(w->Frame6->title(), u("Step5/步骤5: Download/下载  先点下载按钮再MCU上电复位-冷启动"));
+    const char *tabs[] = {"选项",     "自定义下载", "ISP DEMO", "检查MCU选项", "自动增量",
+                          "脱机下载", "存储文件",   "硬件帮助", "仿真芯片"};
+    ASSERT_EQ(w->TabStrip1->count(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(w->TabStrip1->tabText(i), u(tabs[i])) << i;
+    EXPECT_EQ(w->tab_index_for_key("softICE"), 8);
+    EXPECT_EQ(w->tab_index_for_key("TJXZ"), 5);
+    // Controls are found by the names the tool gives them.
+    EXPECT_EQ(w->findChild<QPushButton *>("comDownload(1)"), w->comDownload[1]);
+    EXPECT_EQ(w->findChild<QRadioButton *>("Option3(1)"), w->Option3[1]);
+    EXPECT_EQ(w->findChild<QComboBox *>("cob_DEMO_UserCode_StopBits"), w->cob_DEMO_UserCode_StopBits);
+    EXPECT_EQ(w->cobBaudMax->currentText(), "115200");
+    // Page 1 is shown after start-up, and only page 1.
+    EXPECT_TRUE(w->Frame12->isVisible());
+    for (size_t i = 1; i < 9; ++i)
+        EXPECT_FALSE(w->page_frames()[i]->isVisible()) << i;
+}
+
+TEST_F(LayoutTest, ScreenshotOfTheWindow) {
+    w->model_family = 2;
+    w->layout_option_panel();
+    w->append_msg(u("We are trying to connect to your MCU ... "));
+    w->append_msg(u("Chinese:正在尝试与 MCU/单片机 握手连接 ... "));
+    resize_tw(12390, 8580);
+    const QString dir = QDir::currentPath();
+    const QString path = dir + "/qvxisp_window.png";
+    ASSERT_TRUE(w->grab().save(path));
+    w->TabStrip1->setCurrentIndex(7);
+    ASSERT_TRUE(w->grab().save(dir + "/qvxisp_window_page8.png"));
+    w->TabStrip1->setCurrentIndex(1);
+    ASSERT_TRUE(w->grab().save(dir + "/qvxisp_window_page2.png"));
+}
+
+TEST_F(LayoutTest, ResizeFollowsTheLayoutRules) {
+    resize_tw(15000, 10500);
+    const int H = height_tw(w.get());
+    EXPECT_EQ(top_tw(w->Frame5), 1140);
+    EXPECT_EQ(top_tw(w->Frame3), 2340);
+    EXPECT_EQ(left_tw(w->Frame7), 5880);
+    EXPECT_NEAR(top_tw(w->TabStrip1), H - 3840 - 600, 15);
+    EXPECT_NEAR(width_tw(w->Frame7), width_tw(w.get()) - 5890 - 200, 30);
+    EXPECT_EQ(w->TabStrip1->width(), w->Frame7->width());
+    EXPECT_NEAR(w->Picture1->width(), w->TabStrip1->width() - px(50), 1);
+    EXPECT_EQ(w->txtBuffer2->geometry(), w->txtBuffer->geometry());
+    EXPECT_NEAR(top_tw(w->labWrite_OK_Count), H - 800, 15);
+    EXPECT_EQ(w->Frame8->geometry(), w->Frame10->geometry());
+    EXPECT_EQ(w->Frame8->geometry(), w->Frame12->geometry());
+}
+
+TEST_F(LayoutTest, ShrinkingSnapsBackToTheSmallestSize) {
+    resize_tw(300, 300);
+    EXPECT_GE(width_tw(w.get()), 1000);
+    EXPECT_GE(height_tw(w.get()), 800);
+}
+
+TEST_F(LayoutTest, NarrowWindowKeepsTheHexViewWidth) {
+    resize_tw(12000, 9000);
+    const int hex_width = w->Frame7->width();
+    const int view_width = w->txtBuffer->width();
+    resize_tw(8000, 9000); // not wider than 8255
+    EXPECT_EQ(w->Frame7->width(), hex_width);
+    EXPECT_EQ(w->txtBuffer->width(), view_width);
+    resize_tw(9000, 9000); // wider: the hex view follows the right edge
+    EXPECT_NEAR(width_tw(w->Frame7), width_tw(w.get()) - 5890 - 200, 30);
+}
+
+TEST_F(LayoutTest, NoTabShowsNoPage) {
+    w->TabStrip1->setCurrentIndex(3);
+    ASSERT_TRUE(w->Frame4->isVisible());
+    w->set_tab_caption("ISP DEMO", "_no_");
+    w->TabStrip1->setCurrentIndex(2);
+    EXPECT_TRUE(w->Frame4->isVisible());
+    EXPECT_FALSE(w->Frame11->isVisible());
+    EXPECT_EQ(w->TabStrip1->currentIndex(), 3);
+}
+
+TEST_F(LayoutTest, OptionPanelPerFamily) {
+    // A model selection resets the choices to the family's defaults, even over "YES".
+    w->model_family = 0;
+    w->layout_option_panel();
+    w->Option0[0]->setChecked(true);
+    w->layout_option_panel();
+    EXPECT_TRUE(w->Option0[1]->isChecked());
+    EXPECT_FALSE(w->Option0[0]->isChecked());
+    EXPECT_TRUE(w->LabOptionC[0]->isVisible());
+    EXPECT_EQ(w->LabOptionC[0]->text(), u("注:一旦烧录双倍速,由编程器擦除整个芯片才可恢复为单倍速"));
+    EXPECT_FALSE(w->LabOptionC[1]->isVisible());
+    EXPECT_FALSE(w->Label7->isVisible());
+    EXPECT_FALSE(w->Picture2[1]->isVisible());
+
+    w->model_family = 1;
+    w->layout_option_panel();
+    EXPECT_EQ(w->LabOption[0]->text(), u("双倍速、加密位只能由编程器擦除、读、写。"));
+    EXPECT_TRUE(w->LabOption[0]->isVisible());
+    for (int r = 0; r < 8; ++r)
+        for (QRadioButton *b : w->OptionRow(r)) {
+            EXPECT_FALSE(b->isVisible());
+            EXPECT_FALSE(b->isChecked());
+        }
+    EXPECT_FALSE(w->LabOptionC[0]->isVisible());
+
+    w->model_family = 2;
+    w->layout_option_panel();
+    EXPECT_TRUE(w->Option0[1]->isChecked());
+    EXPECT_TRUE(w->Option1[0]->isChecked());
+    EXPECT_EQ(w->Option1[0]->text(), "1/2 gain");
+    EXPECT_EQ(w->Option1[1]->text(), "full gain");
+    EXPECT_EQ(w->LabOption[1]->text(), " OSCDN (OSC Control):");
+    EXPECT_TRUE(w->Label7->isVisible());
+    for (int r = 2; r < 8; ++r)
+        EXPECT_FALSE(w->Picture2[static_cast<size_t>(r)]->isVisible());
+}
+
+} // namespace

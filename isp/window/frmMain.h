@@ -1,0 +1,309 @@
+// The tool's one window. Every procedure of the tool is a member of frmMain and works on the
+// window's fields (WindowState) and controls directly; there are no other objects with state.
+// Controls are public and named as the tool names them (their objectName too; control arrays are
+// std::arrays named like the array, objectName "name(i)").
+//
+// Each folder adds its procedures in its own .cpp files and declares them in its section below.
+#pragma once
+
+#include "link/comm_control.h"
+#include "window/isp_timer.h"
+#include "window/seams.h"
+#include "window/window_state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabBar;
+
+namespace isp {
+
+class frmMain : public QWidget, public WindowState {
+    Q_OBJECT
+  public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // ---- Seams (message boxes, beep, clocks, file dialogs) ------------------------------------
+    WindowSeams seams = WindowSeams::desktop();
+    int MsgBox(const QString &text, int style = vbOKOnly, const QString &title = QString());
+    // Speeds up the long timers (Timer3, Timer4, Timer9, Timer10, Timer11, Timer_beep, TimerUnload)
+    // for tests; 1.0 is the product's timing.
+    void set_long_wait_scale(double scale);
+    // Busy-loop passes that calibrate_cpu_loop times (100,000,001 in the product).
+    int64_t calibration_passes = 100000000;
+
+    // ---- Controls ----------------------------------------------------------------------------
+    // Step 1
+    QGroupBox *Frame1 = nullptr;
+    QComboBox *combMcuModel = nullptr;
+    std::array<QLineEdit *, 4> txtISP_reange{};
+    // Step 2
+    QGroupBox *Frame5 = nullptr;
+    QLineEdit *Text4 = nullptr;
+    QCheckBox *Check6 = nullptr;
+    std::array<QRadioButton *, 4> optFillbyte{};
+    QPushButton *comLoadFile = nullptr;
+    QLineEdit *txtFileCheckSum = nullptr;
+    // Step 3
+    QGroupBox *Frame3 = nullptr;
+    QComboBox *combCommPort = nullptr;
+    QComboBox *cobBaudMax = nullptr;
+    // Step 4: the option panel, row i = Picture2[i] holding LabOption[i] and the pair Option<i>
+    QGroupBox *Frame2 = nullptr;
+    std::array<QWidget *, 8> Picture2{};
+    std::array<QLabel *, 8> LabOption{};
+    std::array<QRadioButton *, 2> Option0{}, Option1{}, Option2{}, Option3{}, Option4{}, Option5{}, Option6{},
+        Option7{};
+    std::array<QRadioButton *, 2> &OptionRow(int row); // Option0..Option7 by number
+    QLabel *Label7 = nullptr;
+    std::array<QLabel *, 2> LabOptionC{};
+    // Step 5
+    QGroupBox *Frame6 = nullptr;
+    std::array<QPushButton *, 2> comDownload{};
+    QPushButton *comStop_Download = nullptr;
+    QLabel *labKbyte = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPlainTextEdit *textMsg = nullptr;
+    // Hex view
+    QGroupBox *Frame7 = nullptr;
+    std::array<QLineEdit *, 2> txtBufferAddress{};
+    QPlainTextEdit *txtBuffer = nullptr;  // hidden render target
+    QPlainTextEdit *txtBuffer2 = nullptr; // the visible view
+    QScrollBar *VScroll1 = nullptr;
+    // Pages
+    QTabBar *TabStrip1 = nullptr;
+    QWidget *Picture1 = nullptr;
+    QGroupBox *Frame12 = nullptr;          // 1 options
+    QGroupBox *Frame8 = nullptr;           // 2 custom download command
+    QGroupBox *Frame11 = nullptr;          // 3 ISP DEMO
+    QGroupBox *Frame4 = nullptr;           // 4 Test Option
+    QGroupBox *fraAuto_Increase = nullptr; // 5 serial number
+    QGroupBox *Frame18 = nullptr;          // 6 offline download board
+    QGroupBox *Frame9 = nullptr;           // 7 store file
+    QGroupBox *fraAboutHardWare = nullptr; // 8 hardware help
+    QGroupBox *Frame10 = nullptr;          // 9 soft emulator
+    // Page 1
+    std::array<QRadioButton *, 2> optShot_P10_P11_to_GND{};
+    std::array<QRadioButton *, 2> opt_erase_data{};
+    QWidget *picExtRAM = nullptr;
+    QRadioButton *optAUX_RAM_NO = nullptr;
+    QRadioButton *optAUX_RAM_YES = nullptr;
+    QWidget *picWDT = nullptr;
+    QRadioButton *optRST_CLOSE_WDT_NO = nullptr;
+    QRadioButton *optRST_CLOSE_WDT_YES = nullptr;
+    QWidget *picBeep = nullptr;
+    QRadioButton *optBeepYes = nullptr;
+    QRadioButton *optBeepNo = nullptr;
+    QComboBox *comDalay_ReDownLoad = nullptr;
+    QCheckBox *cekReloadFile = nullptr;
+    // Page 2
+    QComboBox *cobUserCodeBaud = nullptr;
+    QComboBox *cobUserCodeParity = nullptr;
+    QComboBox *cobUserCodeDataBits = nullptr;
+    QComboBox *cobUserCodeStopBits = nullptr;
+    QPlainTextEdit *txtUserCode = nullptr;
+    QPushButton *comSendUserCode = nullptr;
+    // Page 3
+    QComboBox *cob_DEMO_DownLoad_Baud = nullptr;
+    QComboBox *cob_DEMO_DownLoad_Parity = nullptr;
+    QComboBox *cob_DEMO_DownLoad_DataBits = nullptr;
+    QComboBox *cob_DEMO_DownLoad_StopBits = nullptr;
+    QCheckBox *che_Demo_DownLoad = nullptr;
+    QComboBox *cob_DEMO_UserCode_Baud = nullptr;
+    QComboBox *cob_DEMO_UserCode_Parity = nullptr;
+    QComboBox *cob_DEMO_UserCode_DataBits = nullptr;
+    QComboBox *cob_DEMO_UserCode_StopBits = nullptr;
+    QPlainTextEdit *txt_DEMO_UserCode = nullptr;
+    QPushButton *com_Demo_DownLoad = nullptr;
+    QPushButton *com_Demo_Re_DownLoad = nullptr;
+    QPushButton *com_Demo_Stop = nullptr;
+    // Page 4
+    std::array<QLabel *, 9> LabLock{}; // 0 fixed caption, 1..8 the chip facts
+    QPushButton *comReadChipLock = nullptr;
+    // Page 5
+    QCheckBox *cheAuto_Increase = nullptr;
+    std::array<QLineEdit *, 4> texAuto_Increase{}; // 0 address, 1 bytes, 2 next value, 3 step
+    std::array<QRadioButton *, 3> optAuto_Increase{};
+    // Page 6
+    QLineEdit *txt_download_max = nullptr;
+    QPushButton *comTJXZ = nullptr;
+    QPushButton *com_TJXZ_help = nullptr;
+    // Page 7
+    QLineEdit *txt_Start_Address = nullptr;
+    QLineEdit *txt_length = nullptr;
+    QPushButton *comStoreFile = nullptr;
+    // Page 9
+    QPushButton *comDownSoft_ICE = nullptr;
+    // Bottom row
+    QLabel *labWrite_OK_Count = nullptr;
+    QLineEdit *txtWrite_OK_Count = nullptr;
+    QPushButton *comClear_OK_Count = nullptr;
+    QLabel *LabUpdataVersion = nullptr;
+    // Hidden
+    QGroupBox *framStep = nullptr;
+    QPushButton *comWrite = nullptr;
+    QPushButton *comLock = nullptr;
+    QPushButton *comRun = nullptr;
+    CommControl *MSComm1 = nullptr;
+    QLineEdit *Text1 = nullptr; // focus holder during ISP DEMO runs
+
+    // The nine page frames in tab order (index 0 = tab 1).
+    std::array<QGroupBox *, 9> page_frames() const;
+    // Tab index (0-based) of the tab with this key ("options", "ISP DEMO", "TJXZ", "softICE", ...).
+    int tab_index_for_key(const QString &key) const;
+    void set_tab_caption(const QString &key, const QString &caption);
+
+    // ---- Timers ------------------------------------------------------------------------------
+    IspTimer *Timer1 = nullptr;      // 1000 ms: answer time-out of offline-board frames
+    IspTimer *Timer3 = nullptr;      // 500 ms: deferred settings save
+    IspTimer *Timer4 = nullptr;      // 500 ms: unload after a frame failure during shut-down
+    IspTimer *Timer6 = nullptr;      // 200 ms: delay_ms
+    IspTimer *Timer7 = nullptr;      // 200 ms: answer wait of commands and program frames
+    IspTimer *Timer8 = nullptr;      // 200 ms: answer wait of the baud switch
+    IspTimer *Timer9 = nullptr;      // 4000 ms: connection hints
+    IspTimer *Timer10 = nullptr;     // 1000 ms: countdown and progress steps
+    IspTimer *Timer11 = nullptr;     // 20000 ms: end of the buffer-edit confirmation
+    IspTimer *Timer_beep = nullptr;  // 150 ms: pause after each beep
+    IspTimer *TimerUnload = nullptr; // 500 ms: deferred unload
+
+    void Timer1_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer6_Timer();
+    void Timer7_Timer();
+    void Timer8_Timer();
+    void Timer9_Timer(); // the connection hints; defined by the handshake code
+    void Timer10_Timer();
+    void Timer11_Timer(); // the end of the edit confirmation; the hex view may extend it
+    void Timer_beep_Timer();
+    void TimerUnload_Timer();
+
+    // ---- Waits (one helper for all) ----------------------------------------------------------
+    // Runs every pending event once (user input, receive events, ticks, repaint) and returns.
+    void DoEvents();
+    // Timed wait on a gate timer (Timer6, Timer7, Timer8, Timer10, Timer_beep): stops the timer,
+    // sets its interval when ms > 0, starts it, then yields until the timer no longer runs, any of
+    // `flags` is non-zero, or the window is unloading. The caller decides by its flags afterwards.
+    void wait_on_timer(IspTimer *timer, int ms, std::initializer_list<const int16_t *> flags = {});
+    // Timed wait on Timer1 for an offline-board answer: clears answer_timeout, reply_error and
+    // reply_ok, arms Timer1 with ms, yields until one of them or stop_requested is set.
+    void wait_on_flag_timer(int ms);
+    // Wait without a timer: yields until done() is true or the window is unloading. Checks at
+    // least every poll_ms even when no event arrives (e.g. a transmit queue draining in the kernel).
+    void wait_until(const std::function<bool()> &done, int poll_ms = 1);
+
+    // ---- Reports -----------------------------------------------------------------------------
+    // Appends a new line to textMsg and moves the caret to the end.
+    void append_msg(const QString &line);
+    // The time of day as "hh:mm:ss" from the clock seam.
+    QString time_hhmmss() const;
+
+    // ---- One operation at a time -------------------------------------------------------------
+    // True while a chip, demo, board or file operation is on the stack (see OperationGuard).
+    bool operation_running() const { return operation_depth_ > 0; }
+
+    // ---- Window: state, layout, buttons (isp/window) -----------------------------------------
+    void Form_Load();
+    void Form_Resize();
+    void Form_QueryUnload(int16_t &cancel, int reason);
+    void Form_Unload();
+    bool is_unloaded() const { return unloaded_; }
+    void TabStrip1_Click();
+    void layout_option_panel();
+    void set_button_state(int state);
+    void enable_setup_controls();
+    void disable_setup_controls();
+    void disable_action_buttons();
+    void progress_bar_mode(const QString &mode);
+    void beep_times(int count);
+    void save_settings();
+    // Stop routines: the common end of every boot-loader job and of ISP DEMO jobs.
+    void comStop_Download_Click();
+    void com_Demo_Stop_Click();
+
+    // ---- Serial port, pacing, frames, receiver (isp/link, this window's port layer) -----------
+    // Port errors come back as numbers (0 = none), never as exceptions.
+    int setup_port();
+    int open_port();
+    int16_t open_port_checked();
+    int16_t close_port(int *error = nullptr);
+    void close_port_on_exit();
+    void flush_input();
+    void delay_ms(int ms);
+    void send_byte(uint8_t b, int pause_ms);
+    void send_sum();
+    int send_byte_paced(uint8_t b, int32_t loops);
+    int send_sum_paced();
+    std::array<uint8_t, kRxBufferSize> get_rx_frame(int16_t &count) const;
+    void calibrate_cpu_loop();
+    void compute_byte_delay(const QString &settings);
+    void MSComm1_OnComm();
+    int16_t send_short_command(int cmd);
+    void send_demo_command(uint8_t cmd);
+    std::array<uint8_t, 2> CRC16_table(const uint8_t *a, int32_t first, int16_t count) const;
+    uint8_t GetCRCLo(int32_t Ind) const;
+    uint8_t GetCRCHi(int32_t Ind) const;
+
+    // ==== Boot-loader protocol procedures (handshake, baud, commands, program frames, options) ===
+    // ---- protocol: begin ----
+    // ---- protocol: end ----
+
+    // ==== Chip models, code buffer, files, hex view, serial numbers, store file ==================
+    // ---- image: begin ----
+    // ---- image: end ----
+
+    // ==== Download sequences and production modes ================================================
+    // ---- download: begin ----
+    // ---- download: end ----
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+  private:
+    friend class OperationGuard;
+    void build_steps();
+    void build_hex_view();
+    void build_pages();
+    void build_page_options();
+    void build_page_user_code();
+    void build_page_demo();
+    void build_page_test_option();
+    void build_page_auto_increase();
+    void build_page_offline_board();
+    void build_page_store_file();
+    void build_page_hardware_help();
+    void build_page_soft_ice();
+    void build_bottom_row_and_hidden();
+    void build_timers();
+    void wire_handlers();
+    void unload_window();
+    void finish_unload();
+
+    int operation_depth_ = 0;
+    bool unloaded_ = false;
+    int shown_tab_ = 0;
+};
+
+} // namespace isp

@@ -1,0 +1,26 @@
+// Which procedure runs for which control event. Each part of the tool wires its own handlers in
+// its section; the window's constructor runs this once, after every control exists.
+#include "window/frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace isp {
+
+void frmMain::wire_handlers() {
+    // ---- window ----
+    connect(comStop_Download, &QPushButton::clicked, this, [this] { comStop_Download_Click(); });
+    connect(com_Demo_Stop, &QPushButton::clicked, this, [this] { com_Demo_Stop_Click(); });
+
+    // ---- protocol ----
+
+    // ---- image ----
+
+    // ---- download ----
+}
+
+} // namespace isp

@@ -1,0 +1,69 @@
+// lstr* helpers. Like Windows, they treat a null pointer as an empty string where the result
+// allows it, and compare linguistically in the simple sense: letters without regard to case
+// first, then lower case before upper case (lstrcmpW only).
+#include <windows.h>
+
+#include "text.h"
+
+using winapi_internal::CompareNoCase;
+using winapi_internal::View;
+
+extern "C" int WINAPI lstrlenW(LPCWSTR lpString) {
+    if (!lpString) {
+        return 0;
+    }
+    return static_cast<int>(View(lpString).size());
+}
+
+extern "C" LPWSTR WINAPI lstrcpyW(LPWSTR lpString1, LPCWSTR lpString2) {
+    if (!lpString1 || !lpString2) {
+        return nullptr;
+    }
+    LPWSTR d = lpString1;
+    while ((*d++ = *lpString2++) != 0) {
+    }
+    return lpString1;
+}
+
+extern "C" LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength) {
+    if (!lpString1 || !lpString2) {
+        return nullptr;
+    }
+    if (iMaxLength <= 0) {
+        return lpString1;
+    }
+    int i = 0;
+    for (; i < iMaxLength - 1 && lpString2[i] != 0; ++i) {
+        lpString1[i] = lpString2[i];
+    }
+    lpString1[i] = 0;
+    return lpString1;
+}
+
+extern "C" LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2) {
+    if (!lpString1 || !lpString2) {
+        return nullptr;
+    }
+    lstrcpyW(lpString1 + lstrlenW(lpString1), lpString2);
+    return lpString1;
+}
+
+extern "C" int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
+    return CompareNoCase(View(lpString1), View(lpString2));
+}
+
+extern "C" int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
+    auto a = View(lpString1);
+    auto b = View(lpString2);
+    int r = CompareNoCase(a, b);
+    if (r != 0) {
+        return r;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            // Same letter in another case: the lower-case one sorts first.
+            return winapi_internal::FoldCase(a[i]) == a[i] ? 1 : -1;
+        }
+    }
+    return 0;
+}

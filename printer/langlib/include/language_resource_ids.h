@@ -1,0 +1,75 @@
+// Ids of the language resource library VKWPS?00.DLL, which holds the dialogs and texts of the
+// port monitor and the parallel-port settings program. Every translation keeps these ids.
+// Plain #defines only: the resource compiler reads this file too.
+#pragma once
+
+// Parallel-port resource sheet: general page.
+#define IDS_SHEET_CAPTION 1
+#define IDS_GENERAL_PAGE_TITLE 2
+#define IDS_RETRY_LABEL 3
+#define IDS_RETRY_UNIT 4
+#define IDS_INFO_BUTTON 5
+
+// Port pages (label 601 takes IDS_LPT1_LABEL + port index).
+#define IDS_LPT1_LABEL 9
+#define IDS_LPT2_LABEL 10
+#define IDS_LPT3_LABEL 11
+#define IDS_RESOURCES_LABEL 12
+#define IDS_COLUMN_NAME 13
+#define IDS_COLUMN_VALUE 14
+#define IDS_ROW_IO_RANGE 15
+#define IDS_ROW_IRQ 16
+#define IDS_ROW_DMA 17
+#define IDS_CHANGE_BUTTON 18
+#define IDS_DMA_CHECK 19
+#define IDS_CONFLICT_LABEL 20
+
+// Interrupt and DMA dialogs.
+#define IDS_IRQ_CAPTION 21
+#define IDS_IRQ_PROMPT 22
+#define IDS_VALUE_LABEL 23
+#define IDS_DMA_CAPTION 24
+#define IDS_DMA_PROMPT 25
+#define IDS_NONE_ENTRY 26
+#define IDS_CONFLICT_IRQ 27
+#define IDS_CONFLICT_DMA 28
+#define IDS_CONFLICT_NONE 29
+
+// Messages.
+#define IDS_CANNOT_CHANGE 30
+#define IDS_CANCEL 31
+#define IDS_MESSAGE_CAPTION 32
+#define IDS_ERR_OPEN 33
+#define IDS_ERR_READ 34
+#define IDS_ERR_NO_MEMORY 35
+#define IDS_ERR_LOCK 36
+#define IDS_SETTINGS_APPLIED 37
+#define IDS_CONFIRM_CONFLICT 38
+
+// Parallel-port information dialog.
+#define IDS_INFO_CAPTION 40
+#define IDS_INFO_TEXT1 41
+#define IDS_INFO_TEXT2 42
+#define IDS_INFO_TEXT3 43
+#define IDS_INFO_TEXT4 44
+
+// Port-name and print-to-file dialogs.
+#define IDS_PORT_NAME_CAPTION 45
+#define IDS_PORT_NAME_PROMPT 46
+#define IDS_PRINT_TO_FILE_CAPTION 47
+#define IDS_PRINT_TO_FILE_PROMPT 48
+#define IDS_HELP_BUTTON 49
+
+#define IDS_WARN_CAPTION 50
+#define IDS_WARN_BEFORE_CHANGE 51
+#define IDS_INVALID_PORT_NAME 52
+#define IDS_PORT_EXISTS 53
+#define IDS_NO_PORT_CONFIG 54
+#define IDS_FILE_CREATE_FAILED 55
+// The text for an error code that the system cannot describe.
+#define IDS_UNKNOWN_ERROR 56
+#define IDS_FILE_EXISTS 57
+
+// Settings program only.
+#define IDS_DMA_OPTION_CHECK 61
+#define IDS_NO_ADMIN_RIGHTS 62
