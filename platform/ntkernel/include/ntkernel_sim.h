@@ -36,6 +36,7 @@ struct PoolStats {
     size_t liveIrps = 0;
     uint64_t allocations = 0;
     uint64_t failedAllocations = 0;
+    uint64_t failedMdls = 0;
 };
 PoolStats pool();
 // Fault injection: the predicate is asked for every allocation; true makes it fail.

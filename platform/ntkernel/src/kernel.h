@@ -37,6 +37,7 @@ struct Kernel {
     std::set<PIRP> irps;
     uint64_t allocations = 0;
     uint64_t failedAllocations = 0;
+    uint64_t failedMdls = 0;
     std::function<bool(size_t)> poolFailure;
     std::function<bool()> mdlFailure;
     std::function<bool()> mappingFailure;

@@ -13,6 +13,7 @@ PoolStats pool() {
     s.liveIrps = K().irps.size();
     s.allocations = K().allocations;
     s.failedAllocations = K().failedAllocations;
+    s.failedMdls = K().failedMdls;
     return s;
 }
 
@@ -110,8 +111,10 @@ PMDL NTAPI IoAllocateMdl(PVOID VirtualAddress, ULONG Length, BOOLEAN SecondaryBu
                          PIRP Irp) {
     (void)ChargeQuota;
     Kernel &k = K();
-    if (k.mdlFailure && k.mdlFailure())
+    if (k.mdlFailure && k.mdlFailure()) {
+        k.failedMdls++;
         return nullptr;
+    }
     ULONG pages = spanPages(VirtualAddress, Length);
     auto *mdl = static_cast<PMDL>(std::calloc(1, sizeof(MDL)));
     mdl->Size = (CSHORT)(sizeof(MDL) + pages * sizeof(ULONG_PTR));

@@ -54,6 +54,11 @@ static NTSTATUS takeFailure(std::deque<NTSTATUS> &failures) {
     return s;
 }
 
+static void copyBytes(void *to, const void *from, size_t n) {
+    if (n != 0)
+        std::memcpy(to, from, n);
+}
+
 static uint8_t *transferAddress(PVOID buffer, PMDL mdl, uint32_t length) {
     if (mdl != nullptr) {
         if (length > mdl->ByteCount)
@@ -91,8 +96,8 @@ static NTSTATUS descriptorRequest(UsbPrinter &p, struct _URB_CONTROL_DESCRIPTOR_
     uint32_t n = 0;
     if (NT_SUCCESS(status)) {
         n = std::min<uint32_t>(u->TransferBufferLength, (uint32_t)source->size());
-        std::memcpy(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength),
-                    source->data(), n);
+        copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength),
+                  source->data(), n);
     }
     u->TransferBufferLength = n;
     e.actual = n;
@@ -162,8 +167,8 @@ static NTSTATUS vendorRequest(UsbPrinter &p, struct _URB_CONTROL_VENDOR_OR_CLASS
     uint32_t n = 0;
     if (NT_SUCCESS(status) && in) {
         n = std::min<uint32_t>(u->TransferBufferLength, (uint32_t)answer.size());
-        std::memcpy(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength),
-                    answer.data(), n);
+        copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength),
+                  answer.data(), n);
     }
     u->TransferBufferLength = n;
     e.actual = n;
@@ -177,7 +182,7 @@ static NTSTATUS getStatusRequest(UsbPrinter &p, struct _URB_CONTROL_GET_STATUS_R
     e.length = u->TransferBufferLength;
     uint32_t n = std::min<uint32_t>(u->TransferBufferLength, 2);
     uint8_t bytes[2] = {(uint8_t)p.deviceStatus, (uint8_t)(p.deviceStatus >> 8)};
-    std::memcpy(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength), bytes, n);
+    copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength), bytes, n);
     u->TransferBufferLength = n;
     e.actual = n;
     p.log.push_back(e);
@@ -328,7 +333,7 @@ static void performTransfer(UsbPrinter &p, PendingTransfer *t) {
         if (!steps.empty()) {
             BulkStep &step = steps.front();
             moved = std::min<uint32_t>(u->TransferBufferLength, (uint32_t)step.data.size());
-            std::memcpy(buffer, step.data.data(), moved);
+            copyBytes(buffer, step.data.data(), moved);
             step.data.erase(step.data.begin(), step.data.begin() + moved);
             status = step.status;
             if (step.data.empty() || !NT_SUCCESS(status))

@@ -124,14 +124,15 @@ NTSTATUS queryCapabilities(UsbPrinter &printer, DEVICE_CAPABILITIES &caps) {
 }
 
 static NTSTATUS powerIrp(UsbPrinter &printer, UCHAR minor, POWER_STATE_TYPE type, POWER_STATE state) {
-    auto request = sendTop(printer.top(), [&](PIRP irp) {
-        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    PIRP irp = nullptr;
+    auto request = sendTop(printer.top(), [&](PIRP sent) {
+        irp = sent;
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(sent);
         next->MajorFunction = IRP_MJ_POWER;
         next->MinorFunction = minor;
         next->Parameters.Power.Type = type;
         next->Parameters.Power.State = state;
     });
-    PIRP irp = request->irp;
     wait(request);
     if (K().powerStarts[irp] != 1)
         violation("a power request was released for the next one " + std::to_string(K().powerStarts[irp]) +

@@ -76,7 +76,8 @@ std::string Machine::problems() const {
         out << pool.liveMdls << " MDLs still allocated\n";
     if (pool.liveIrps != 0)
         out << pool.liveIrps << " requests still allocated\n";
-    if (JxMdlAllocations - mdl0_ != JxMdlFrees - mdlFree0_)
+    // A refused MDL allocation is counted but never freed.
+    if (pool.failedMdls == 0 && JxMdlAllocations - mdl0_ != JxMdlFrees - mdlFree0_)
         out << "MDL allocations " << JxMdlAllocations - mdl0_ << " but frees " << JxMdlFrees - mdlFree0_
             << "\n";
     // The configuration request of every start is freed by the driver without being its allocation.
