@@ -3,19 +3,19 @@
 namespace qvx {
 
 ReadReport read_bin_file(std::string_view content, int32_t start, const ReadContext &ctx,
-                         CodeBuffer &buffer) {
+                         BufferBytes &buffer) {
     ReadReport r;
     const ReaderLimits &lim = ctx.limits;
     const ModelLayout &model = ctx.layout;
     const uint8_t fill = ctx.fill_byte;
 
-    buffer.file_start = start;
+    r.file_start = start;
     int64_t address = start;
     for (char c : content) {
-        if (!CodeBuffer::in_bounds(address))
+        if (!in_buffer(address))
             break; // the next address would lie above the spare element
         const auto byte = static_cast<uint8_t>(c);
-        buffer.store(address, byte);
+        store_byte(buffer, address, byte);
         r.sum += byte;
         ++address;
     }
@@ -38,7 +38,7 @@ ReadReport read_bin_file(std::string_view content, int32_t start, const ReadCont
             r.over_scope = true;
             file_end = lim.shown_ap_end;
         }
-        buffer.fill_range(lim.shown_ap_end + 1, static_cast<int64_t>(model.second_range_base) - 1, fill);
+        fill_range(buffer, lim.shown_ap_end + 1, static_cast<int64_t>(model.second_range_base) - 1, fill);
     }
 
     if (ctx.model_55kd_plus) {
@@ -50,11 +50,10 @@ ReadReport read_bin_file(std::string_view content, int32_t start, const ReadCont
             r.over_scope = true;
         if (fs > 0x7FFF || file_end > 0x7FFF)
             r.data_memory = true;
-        buffer.fill_range(static_cast<int64_t>(ap) + 1, 0x7FFF, fill);
+        fill_range(buffer, static_cast<int64_t>(ap) + 1, 0x7FFF, fill);
     }
 
-    buffer.file_end = file_end;
-    buffer.file_loaded = true;
+    r.file_end = file_end;
     return r;
 }
 

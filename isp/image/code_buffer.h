@@ -1,5 +1,6 @@
-// The 64 KB code buffer: what is loaded, shown, edited, programmed and saved, with the extents of
-// the loaded file and the range the hex view scrolls over and the programming step writes.
+// The 64 KB code buffer: what is loaded, shown, edited, programmed and saved. The window holds
+// the array (with the file extents and the view range as its own fields); the functions here are
+// the one bounds-checked way to reach into it.
 #pragma once
 
 #include <array>
@@ -13,31 +14,21 @@ inline constexpr int32_t kChipLastAddress = 0xFFFF;
 // Extents that any real file replaces: the "nothing loaded yet" marks set before a load.
 inline constexpr int32_t kNoFileStart = 0x10FFFF;
 
-struct CodeBuffer {
-    std::array<uint8_t, kBufferLastIndex + 1> bytes{};
-    int32_t file_start = 0;
-    int32_t file_end = 1023;
-    int32_t range_start = 0;
-    int32_t range_end = 1023;
-    bool file_loaded = false;
+using BufferBytes = std::array<uint8_t, kBufferLastIndex + 1>;
 
-    static bool in_bounds(int64_t address) { return address >= 0 && address <= kBufferLastIndex; }
+inline bool in_buffer(int64_t address) {
+    return address >= 0 && address <= kBufferLastIndex;
+}
 
-    // Stores the byte when the address lies inside the buffer; false (and nothing stored) otherwise.
-    bool store(int64_t address, uint8_t value);
-    // The byte at the address; 0 outside the buffer.
-    uint8_t at(int64_t address) const;
-
-    // fill_buffer: every chip address 0..0xFFFF set to the value.
-    void fill(uint8_t value);
-    // Sets bytes first..last (inclusive, clipped to the buffer) to the value.
-    void fill_range(int64_t first, int64_t last, uint8_t value);
-    // The buffer part of init_buffer: filled, extents and range 0..1023.
-    void reset(uint8_t value);
-    // Before a load that clears the buffer: filled, nothing loaded, extents marked empty.
-    void clear_for_load(uint8_t fill_byte);
-    // Before a load over the present content: the range grows to the present file extents.
-    void widen_range_to_file();
-};
+// Stores the byte when the address lies inside the buffer; false (and nothing stored) otherwise.
+bool store_byte(BufferBytes &buffer, int64_t address, uint8_t value);
+// The byte at the address; 0 outside the buffer.
+uint8_t byte_at(const BufferBytes &buffer, int64_t address);
+// Sets bytes first..last (inclusive, clipped to the buffer) to the value.
+void fill_range(BufferBytes &buffer, int64_t first, int64_t last, uint8_t value);
+// fill_buffer: every chip address 0..0xFFFF set to the value (the spare element is left).
+inline void fill_buffer(BufferBytes &buffer, uint8_t value) {
+    fill_range(buffer, 0, kChipLastAddress, value);
+}
 
 } // namespace qvx

@@ -26,14 +26,15 @@ struct HexReadResult : ReadReport {
     std::vector<std::string> bad_lines;
 };
 
-// Reads Intel HEX over the buffer from buffer_start on, clips against the model, sets the file
-// extents and marks the buffer loaded. Extended segment (02) and linear (04) address records move
-// the address; start address records (03, 05) are ignored.
+// Reads Intel HEX over the buffer from buffer_start on and clips against the model; the report
+// gives the new file extents. Extended segment (02) and linear (04) address records move the
+// address; start address records (03, 05) are ignored.
 HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, const ReadContext &ctx,
-                            CodeBuffer &buffer);
+                            BufferBytes &buffer);
 
-// Reads a raw image into the buffer from start on (at most up to the spare element 0x10000),
-// clips against the model, sets the file extents and marks the buffer loaded.
-ReadReport read_bin_file(std::string_view content, int32_t start, const ReadContext &ctx, CodeBuffer &buffer);
+// Reads a raw image into the buffer from start on (at most up to the spare element 0x10000) and
+// clips against the model; the report gives the new file extents.
+ReadReport read_bin_file(std::string_view content, int32_t start, const ReadContext &ctx,
+                         BufferBytes &buffer);
 
 } // namespace qvx

@@ -41,14 +41,14 @@ bool decode_pairs(std::string_view body, std::vector<uint8_t> &out) {
     return true;
 }
 
-bool differs(const CodeBuffer &buffer, int64_t address, uint8_t fill) {
-    return buffer.at(address) != fill;
+bool differs(const BufferBytes &buffer, int64_t address, uint8_t fill) {
+    return byte_at(buffer, address) != fill;
 }
 
 } // namespace
 
 HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, const ReadContext &ctx,
-                            CodeBuffer &buffer) {
+                            BufferBytes &buffer) {
     HexReadResult r;
     const ReaderLimits &lim = ctx.limits;
     const ModelLayout &model = ctx.layout;
@@ -85,7 +85,7 @@ HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, cons
                 r.sum += b[k];
                 highest = std::max(highest, a);
                 if (a < lim.second_start)
-                    buffer.store(a, b[k]); // refused above the buffer's last element
+                    store_byte(buffer, a, b[k]); // refused above the buffer's last element
             }
         } else if (type == 0x02 || type == 0x04) {
             if (last_data != 5) {
@@ -113,7 +113,7 @@ HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, cons
             r.over_scope = true;
         }
     }
-    buffer.file_end = static_cast<int32_t>(highest);
+    r.file_end = static_cast<int32_t>(highest);
 
     if (model.model_family == 2 && ctx.model_55kd_plus) {
         // These models have a hole from the AP end up to 0x8000 and data memory above it. The
@@ -123,7 +123,7 @@ HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, cons
             r.over_scope = differs(buffer, a, fill);
         for (int64_t a = static_cast<int64_t>(srs) - 1; a >= 0x8000 && !r.data_memory; --a)
             r.data_memory = differs(buffer, a, fill);
-        buffer.fill_range(lim.shown_ap_end + 1, 0x7FFF, fill);
+        fill_range(buffer, lim.shown_ap_end + 1, 0x7FFF, fill);
     } else if (model.model_family == 2) {
         for (int64_t a = static_cast<int64_t>(srs) - 1; a > lim.shown_ap_end && !r.data_memory; --a)
             r.data_memory = differs(buffer, a, fill);
@@ -132,14 +132,13 @@ HexReadResult read_hex_file(std::string_view content, int32_t buffer_start, cons
              a > lim.shown_ap_end; --a) {
             if (differs(buffer, a, fill)) {
                 r.over_scope = true;
-                buffer.fill_range(lim.shown_ap_end + 1, a, fill);
+                fill_range(buffer, lim.shown_ap_end + 1, a, fill);
                 break;
             }
         }
     }
 
-    buffer.file_start = buffer_start;
-    buffer.file_loaded = true;
+    r.file_start = buffer_start;
     return r;
 }
 

@@ -7,7 +7,7 @@
 
 namespace qvx {
 
-HexViewText render_hex_rows(const CodeBuffer &buffer, int32_t first, int32_t last, int32_t rows,
+HexViewText render_hex_rows(const BufferBytes &buffer, int32_t first, int32_t last, int32_t rows,
                             int32_t serial_before, int32_t serial_length) {
     HexViewText v;
     v.text = "\r\n\r\n";
@@ -22,7 +22,7 @@ HexViewText render_hex_rows(const CodeBuffer &buffer, int32_t first, int32_t las
         row.append(3, ' ');
         const int64_t row_last = std::min(start + 15, end);
         for (int64_t a = start; a <= row_last; ++a) {
-            row += hex_field(buffer.at(a), 2);
+            row += hex_field(byte_at(buffer, a), 2);
             row += ' ';
             if (a == serial_before) {
                 v.highlight_start = static_cast<int32_t>(v.text.size() + row.size());
@@ -112,7 +112,7 @@ std::optional<HexEdit> apply_hex_key(std::string_view text, int32_t position, ch
         value = value * 16 + d;
         ++digits;
     }
-    if (digits != 2 || !CodeBuffer::in_bounds(address))
+    if (digits != 2 || !in_buffer(address))
         return std::nullopt;
     e.address = static_cast<int32_t>(address);
     e.value = static_cast<uint8_t>(value);

@@ -28,7 +28,7 @@ struct HexViewText {
 
 // Rows from the row of `first` up to `last`, at most `rows` rows. serial_before is the address
 // just below the serial number (its last byte minus its length); serial_length its byte count.
-HexViewText render_hex_rows(const CodeBuffer &buffer, int32_t first, int32_t last, int32_t rows,
+HexViewText render_hex_rows(const BufferBytes &buffer, int32_t first, int32_t last, int32_t rows,
                             int32_t serial_before, int32_t serial_length);
 
 // Rows that fit in a render box of the given height in twips.

@@ -33,6 +33,8 @@ struct ReadContext {
 };
 
 struct ReadReport {
+    int32_t file_start = 0;   // the buffer start address
+    int32_t file_end = 0;     // last address filled, after clipping
     uint32_t sum = 0;         // sum of the data bytes read
     bool over_scope = false;  // part of the file lay outside the model's valid space and was dropped
     bool data_memory = false; // the file carries bytes for the data memory

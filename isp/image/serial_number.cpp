@@ -115,7 +115,7 @@ SerialCheck check_serial_settings(const SerialSettings &s, const ModelLayout &la
     return c;
 }
 
-SerialWrite write_serial(const SerialSettings &s, int32_t address, CodeBuffer &buffer) {
+SerialWrite write_serial(const SerialSettings &s, int32_t address, BufferBytes &buffer) {
     SerialWrite w;
     const std::string_view value = trim_blanks(s.next_value);
     for (char ch : value) {
@@ -161,7 +161,7 @@ SerialWrite write_serial(const SerialSettings &s, int32_t address, CodeBuffer &b
         const size_t at = digits.size() - 2 * static_cast<size_t>(i + 1);
         const int hi = hex_digit_value(digits[at]);
         const int lo = hex_digit_value(digits[at + 1]);
-        buffer.store(static_cast<int64_t>(address) - i, static_cast<uint8_t>(hi * 16 + lo));
+        store_byte(buffer, static_cast<int64_t>(address) - i, static_cast<uint8_t>(hi * 16 + lo));
     }
     w.ok = true;
     return w;

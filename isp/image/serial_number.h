@@ -64,7 +64,7 @@ struct SerialWrite {
 };
 
 // write_serial_to_buffer: stores the n bytes ending at address. A refusal stores nothing.
-SerialWrite write_serial(const SerialSettings &settings, int32_t address, CodeBuffer &buffer);
+SerialWrite write_serial(const SerialSettings &settings, int32_t address, BufferBytes &buffer);
 
 // advance_serial: next value + increment as plain decimal, normalised to d digits (the leading
 // digits of a sum that outgrows d drop off, so the counter wraps to zeros). Empty when either

@@ -82,10 +82,16 @@ int CommControl::apply_settings() {
     const QSerialPort::StopBits stop = s->stop_bits_x10 == 20   ? QSerialPort::TwoStop
                                        : s->stop_bits_x10 == 15 ? QSerialPort::OneAndHalfStop
                                                                 : QSerialPort::OneStop;
-    bool ok = port_.setBaudRate(s->baud) && port_.setParity(parity) &&
-              port_.setDataBits(static_cast<QSerialPort::DataBits>(s->data_bits)) &&
-              port_.setStopBits(stop) && port_.setFlowControl(QSerialPort::NoFlowControl);
-    return ok ? 0 : kErrSetState;
+    if (!port_.setBaudRate(s->baud) || !port_.setStopBits(stop) ||
+        !port_.setFlowControl(QSerialPort::NoFlowControl))
+        return kErrSetState;
+    const bool framing =
+        port_.setParity(parity) && port_.setDataBits(static_cast<QSerialPort::DataBits>(s->data_bits));
+    // A pseudo-terminal always runs 8 data bits without parity (the kernel forces it) and has no
+    // wire to get wrong; every real port must take the framing asked for.
+    if (!framing && !device_path(comm_port_).startsWith(QStringLiteral("/dev/pts/")))
+        return kErrSetState;
+    return 0;
 }
 
 bool CommControl::PortOpen() const {
@@ -161,8 +167,10 @@ int CommControl::setOutBufferCount(int count) {
         return kErrNotOpen;
     if (count != 0)
         return kErrInvalidValue;
-    drain_output();
-    port_.clear(QSerialPort::Output);
+    // What has drained is on the wire; only bytes that could not leave in time are thrown away.
+    // (On a pseudo-terminal a flush would also wipe what the peer has not read yet.)
+    if (!drain_output())
+        port_.clear(QSerialPort::Output);
     return 0;
 }
 

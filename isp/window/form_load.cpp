@@ -18,12 +18,7 @@ void frmMain::Form_Load() {
     unloading = kClear;
     resize(px(12000), px(9045));
     connected = kClear;
-    // The empty code buffer and its extents; the hex view draws it once the buffer code runs.
-    code_buffer.fill(0);
-    file_start = 0;
-    file_end = 1023;
-    range_start = 0;
-    range_end = 1023;
+    init_buffer(0);
     frame_header = kClear;
     disable_action_buttons();
     comDownload[0]->setEnabled(true);
@@ -34,6 +29,8 @@ void frmMain::Form_Load() {
     VScroll1->setPageStep(16);
     VScroll1->setSingleStep(1);
     auto_increase_armed = kClear;
+    load_auto_increase_settings();
+    cheAuto_Increase_Click();
     cobBaudMax->setCurrentIndex(0);
     if (TabStrip1->currentIndex() != 0)
         TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
@@ -93,7 +90,10 @@ void frmMain::com_Demo_Stop_Click() {
     demo_mode = kClear;
 }
 
-// The settings store comes with the persisted-settings work; until then a change is not kept.
-void frmMain::save_settings() {}
+// The settings store comes with the persisted-settings work; until then a change is not kept,
+// but the range boxes of Step 1 follow the model as the deferred save would show them.
+void frmMain::save_settings() {
+    show_isp_ranges();
+}
 
 } // namespace isp

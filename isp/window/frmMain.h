@@ -6,6 +6,8 @@
 // Each folder adds its procedures in its own .cpp files and declares them in its section below.
 #pragma once
 
+#include "image/model_table.h"
+#include "image/scroll_model.h"
 #include "link/comm_control.h"
 #include "window/isp_timer.h"
 #include "window/seams.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -269,6 +272,67 @@ class frmMain : public QWidget, public WindowState {
 
     // ==== Chip models, code buffer, files, hex view, serial numbers, store file ==================
     // ---- image: begin ----
+    // Model list and memory layout (window/mcu_model.cpp). The list is filled with nothing
+    // selected, so the first selection (start-up restoring "DeviceProducts") runs the click.
+    void combMcuModel_Click();
+    void combMcuModel_Change();
+    void show_isp_ranges();
+    qvx::ModelLayout current_model_layout() const;
+
+    // Code buffer and firmware files (window/firmware_file.cpp)
+    void comLoadFile_Click();
+    void choose_file();
+    // False (after "Can not find the file./找不到文件") when the remembered file is gone.
+    bool reload_file_path();
+    // Leaves file_loaded clear when the buffer start is refused or the file cannot be read.
+    void load_file_to_buffer();
+    // Reads a raw image from `start` on (the SoftICE download reads from 0); false, with a
+    // message and nothing stored, when the file cannot be read.
+    bool read_bin_file(const QString &path, int32_t start);
+    void init_buffer(uint8_t value);
+    void fill_buffer(uint8_t value);
+    uint8_t fill_byte() const;
+    bool read_whole_file(const QString &path, QByteArray &content);
+    void read_file(const QByteArray &content, int32_t start);
+    void read_hex_content(const QByteArray &content, int32_t start);
+    void read_bin_content(const QByteArray &content, int32_t start);
+
+    // Hex view and buffer editor (window/hex_view.cpp). VScroll1 shows VScroll1_model, which
+    // keeps the old scroll bar's rules; hex_view_text is the visible view's text as the editor
+    // counts it (CR LF line ends).
+    qvx::ScrollModel VScroll1_model;
+    std::string hex_view_text;
+    void update_view_extents();
+    void VScroll1_Change();
+    void render_hex_view(int32_t first, int32_t last);
+    void select_hex_digit();
+    void txtBuffer2_KeyPress(QChar key);
+    void txtBuffer2_KeyDown(int key_code);
+    void txtBuffer2_MouseDown();
+    void txtBuffer2_GotFocus();
+    // Sets VScroll1's value by the old rules (false when refused) and shows it.
+    bool set_vscroll_value(int64_t value);
+    void show_vscroll();
+
+    // Auto-increment serial number (window/auto_increase.cpp)
+    void cheAuto_Increase_Click();
+    int16_t check_auto_increase();
+    // False (with its message, and the serial number disarmed) when the value cannot be written.
+    bool write_serial_to_buffer();
+    void advance_serial();
+    // After a good chip: advance, write, redraw, save; armed again only when the write succeeded.
+    bool next_serial_after_chip();
+    void scroll_to_serial();
+    void load_auto_increase_settings();
+    void save_auto_increase_settings();
+    void optAuto_Increase_Click();
+    void texAuto_Increase_Change();
+
+    // Store File (window/store_file.cpp)
+    void comStoreFile_Click();
+    void txt_Start_Address_Change();
+
+    void wire_image_handlers();
     // ---- image: end ----
 
     // ==== Download sequences and production modes ================================================

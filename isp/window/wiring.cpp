@@ -19,6 +19,7 @@ void frmMain::wire_handlers() {
     // ---- protocol ----
 
     // ---- image ----
+    wire_image_handlers();
 
     // ---- download ----
 }

@@ -42,14 +42,14 @@ int main() {
         reader_limits(shown.ap_end_text, shown.second_start_text, shown.top_text, ctx.layout.top_address);
 
     constexpr int kRounds = 50;
-    CodeBuffer buffer;
+    static BufferBytes buffer{};
     auto t0 = std::chrono::steady_clock::now();
     uint32_t sum = 0;
     for (int i = 0; i < kRounds; ++i) {
         // Read the file from disk each round, as the tool does.
         std::ifstream f(hex, std::ios::binary);
         const std::string c((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        buffer.clear_for_load(0xFF);
+        fill_buffer(buffer, 0xFF);
         sum = read_hex_file(c, 0, ctx, buffer).sum;
     }
     const double ours = seconds_since(t0) / kRounds;

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.model_55kd_plus = is_55kd_plus(model);
     ctx.fill_byte = (data[1] & 1) ? 0xFF : 0x00;
 
-    static CodeBuffer buffer;
+    static BufferBytes buffer{};
     if (data[1] & 2)
-        buffer.clear_for_load(ctx.fill_byte);
+        fill_buffer(buffer, ctx.fill_byte);
     const HexReadResult r = read_hex_file(content, start, ctx, buffer);
-    if (buffer.file_end > kBufferLastIndex || !buffer.file_loaded || r.bad_lines.size() > content.size())
+    if (r.file_end > kBufferLastIndex || r.file_start != start || r.bad_lines.size() > content.size())
         std::abort();
     (void)firmware_kind("fuzz.txt", content);
     return 0;

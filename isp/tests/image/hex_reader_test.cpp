@@ -26,7 +26,7 @@ std::string rec(std::string_view body) {
 }
 
 struct HexRun {
-    CodeBuffer buffer = cleared_buffer();
+    BufferBytes buffer = cleared_buffer();
     HexReadResult result;
 };
 
@@ -42,9 +42,8 @@ TEST(HexReader, BadChecksumLineIsReportedAndStillUsed) {
     EXPECT_EQ(r.result.bad_lines[0], ":0300000002003FBE");
     EXPECT_EQ(checksum_box_text(r.result.bad_lines[0]), "Checksum\n\n:0300000002003FBE");
     EXPECT_EQ(buffer_bytes(r.buffer, 0, 3), std::string("\x02\x00\x3F\xFF", 4));
-    EXPECT_TRUE(r.buffer.file_loaded);
-    EXPECT_EQ(r.buffer.file_start, 0);
-    EXPECT_EQ(r.buffer.file_end, 2);
+    EXPECT_EQ(r.result.file_start, 0);
+    EXPECT_EQ(r.result.file_end, 2);
     EXPECT_EQ(r.result.sum, 0x41u);
 }
 
@@ -55,10 +54,10 @@ TEST(HexReader, EveryLineEndAndTrailingBlanksAreAccepted) {
         const std::string text = a + "  \t" + std::string(eol) + b + std::string(eol) + end;
         HexRun r = read(text);
         EXPECT_TRUE(r.result.bad_lines.empty());
-        EXPECT_EQ(r.buffer.at(0x10), 0x11);
-        EXPECT_EQ(r.buffer.at(0x11), 0xAA);
-        EXPECT_EQ(r.buffer.at(0x20), 0xBB);
-        EXPECT_EQ(r.buffer.file_end, 0x20);
+        EXPECT_EQ(byte_at(r.buffer, 0x10), 0x11);
+        EXPECT_EQ(byte_at(r.buffer, 0x11), 0xAA);
+        EXPECT_EQ(byte_at(r.buffer, 0x20), 0xBB);
+        EXPECT_EQ(r.result.file_end, 0x20);
     }
 }
 
@@ -76,22 +75,22 @@ TEST(HexReader, UndecodableLinesAreReportedAndStoreNothing) {
         ASSERT_EQ(r.result.bad_lines.size(), 1u);
         EXPECT_EQ(r.result.bad_lines[0], line);
         EXPECT_EQ(r.result.sum, 0u);
-        EXPECT_EQ(r.buffer.at(0), 0xFF);
-        EXPECT_EQ(r.buffer.file_end, 0);
+        EXPECT_EQ(byte_at(r.buffer, 0), 0xFF);
+        EXPECT_EQ(r.result.file_end, 0);
     }
 }
 
 TEST(HexReader, LinesWithoutColonAreSkippedSilently) {
     HexRun r = read("; comment\n :0100000055AA\n\n" + rec("01000100AB") + "\n");
     EXPECT_TRUE(r.result.bad_lines.empty());
-    EXPECT_EQ(r.buffer.at(0), 0xFF);
-    EXPECT_EQ(r.buffer.at(1), 0xAB);
+    EXPECT_EQ(byte_at(r.buffer, 0), 0xFF);
+    EXPECT_EQ(byte_at(r.buffer, 1), 0xAB);
 }
 
 TEST(HexReader, EndRecordStopsReading) {
     HexRun r = read(rec("0100000011") + "\n:00000001FF\n" + rec("0100010022") + "\n");
-    EXPECT_EQ(r.buffer.at(0), 0x11);
-    EXPECT_EQ(r.buffer.at(1), 0xFF);
+    EXPECT_EQ(byte_at(r.buffer, 0), 0x11);
+    EXPECT_EQ(byte_at(r.buffer, 1), 0xFF);
 }
 
 TEST(HexReader, DataCountComesFromTheLineLength) {
@@ -99,40 +98,40 @@ TEST(HexReader, DataCountComesFromTheLineLength) {
     HexRun r = read(rec("0200000011223344") + "\n");
     EXPECT_TRUE(r.result.bad_lines.empty());
     EXPECT_EQ(buffer_bytes(r.buffer, 0, 3), std::string("\x11\x22\x33\x44", 4));
-    EXPECT_EQ(r.buffer.file_end, 3);
+    EXPECT_EQ(r.result.file_end, 3);
 }
 
 TEST(HexReader, StartAddressRecordsAreIgnored) {
     HexRun r = read(rec("0400000300001234") + "\n" + rec("04000005000000AA") + "\n");
     EXPECT_TRUE(r.result.bad_lines.empty());
-    EXPECT_EQ(r.buffer.at(0), 0xFF);
+    EXPECT_EQ(byte_at(r.buffer, 0), 0xFF);
     EXPECT_EQ(r.result.sum, 0u);
 }
 
 TEST(HexReader, AddressRecordsMoveTheAddressAndDataAbove64KIsClippedNotFolded) {
     // Segment 0x0100 -> base 0x1000.
     HexRun seg = read(rec("020000020100") + "\n" + rec("0100100077") + "\n");
-    EXPECT_EQ(seg.buffer.at(0x1010), 0x77);
-    EXPECT_EQ(seg.buffer.at(0x0010), 0xFF);
+    EXPECT_EQ(byte_at(seg.buffer, 0x1010), 0x77);
+    EXPECT_EQ(byte_at(seg.buffer, 0x0010), 0xFF);
     // Linear 0x0001 -> data at 0x10000 and up: never lands on address 0.
     HexRun lin = read(rec("020000040001") + "\n" + rec("0200000055AA") + "\n");
-    EXPECT_EQ(lin.buffer.at(0), 0xFF);
-    EXPECT_EQ(lin.buffer.at(1), 0xFF);
+    EXPECT_EQ(byte_at(lin.buffer, 0), 0xFF);
+    EXPECT_EQ(byte_at(lin.buffer, 1), 0xFF);
     EXPECT_TRUE(lin.result.over_scope);
-    EXPECT_EQ(lin.buffer.file_end, 0xFFFF);
+    EXPECT_EQ(lin.result.file_end, 0xFFFF);
     EXPECT_EQ(lin.result.sum, 0xFFu);
     // An address record without exactly two data bytes is a bad line and moves nothing.
     HexRun bad = read(rec("0100000401") + "\n" + rec("0100050066") + "\n");
     ASSERT_EQ(bad.result.bad_lines.size(), 1u);
-    EXPECT_EQ(bad.buffer.at(5), 0x66);
+    EXPECT_EQ(byte_at(bad.buffer, 5), 0x66);
 }
 
 TEST(HexReader, BufferStartMovesTheFile) {
     HexRun r = read(rec("0200000012EF") + "\n", "QVX73C58KD", 0x100);
-    EXPECT_EQ(r.buffer.at(0x100), 0x12);
-    EXPECT_EQ(r.buffer.at(0x101), 0xEF);
-    EXPECT_EQ(r.buffer.file_start, 0x100);
-    EXPECT_EQ(r.buffer.file_end, 0x101);
+    EXPECT_EQ(byte_at(r.buffer, 0x100), 0x12);
+    EXPECT_EQ(byte_at(r.buffer, 0x101), 0xEF);
+    EXPECT_EQ(r.result.file_start, 0x100);
+    EXPECT_EQ(r.result.file_end, 0x101);
 }
 
 TEST(HexReader, DataMemoryAboveTheClippedEnd) {
@@ -145,8 +144,8 @@ TEST(HexReader, DataMemoryAboveTheClippedEnd) {
                             .append(32, '5')))
             .append("\n");
     HexRun both = read(text + rec("01F80000AA") + "\n", "QVX73C58KD+");
-    EXPECT_EQ(both.buffer.at(0xF800), 0xFF);
-    EXPECT_EQ(both.buffer.file_end, 0xF7FF);
+    EXPECT_EQ(byte_at(both.buffer, 0xF800), 0xFF);
+    EXPECT_EQ(both.result.file_end, 0xF7FF);
     EXPECT_TRUE(both.result.over_scope);
     EXPECT_TRUE(both.result.data_memory);
     EXPECT_EQ(hex_report_text(both.result),
@@ -155,8 +154,8 @@ TEST(HexReader, DataMemoryAboveTheClippedEnd) {
               "       按确定继续。");
 
     HexRun data = read(text + rec("01900000AA") + "\n", "QVX73C58KD+");
-    EXPECT_EQ(data.buffer.at(0x9000), 0xAA);
-    EXPECT_EQ(data.buffer.file_end, 0x9000);
+    EXPECT_EQ(byte_at(data.buffer, 0x9000), 0xAA);
+    EXPECT_EQ(data.result.file_end, 0x9000);
     EXPECT_FALSE(data.result.over_scope);
     EXPECT_TRUE(data.result.data_memory);
     EXPECT_EQ(hex_report_text(data.result),
@@ -169,23 +168,23 @@ TEST(HexReader, Family0And1ClipAtTheApEnd) {
     HexRun r = read(rec("0100000011") + "\n" + rec("0180000022") + "\n", "QVX73C58KD");
     EXPECT_TRUE(r.result.over_scope);
     EXPECT_FALSE(r.result.data_memory);
-    EXPECT_EQ(r.buffer.file_end, 0x7FFF);
+    EXPECT_EQ(r.result.file_end, 0x7FFF);
     // LE516AD has no data area: its second range starts at 0xFC00 and is never written.
     HexRun ad = read(rec("01FC000033") + "\n", "QVX73LE516AD");
-    EXPECT_EQ(ad.buffer.at(0xFC00), 0xFF);
+    EXPECT_EQ(byte_at(ad.buffer, 0xFC00), 0xFF);
     EXPECT_TRUE(ad.result.over_scope);
-    EXPECT_EQ(ad.buffer.file_end, 0xFBFF);
+    EXPECT_EQ(ad.result.file_end, 0xFBFF);
 }
 
 TEST(HexReader, Family0LeftoversBetweenApEndAndSecondRangeAreCleared) {
-    CodeBuffer b = cleared_buffer();
-    b.store(0x9000, 0x42); // from an earlier file loaded without clearing
-    b.store(0x8000, 0x41);
+    BufferBytes b = cleared_buffer();
+    store_byte(b, 0x9000, 0x42); // from an earlier file loaded without clearing
+    store_byte(b, 0x8000, 0x41);
     const HexReadResult r = read_hex_file(rec("0100000011") + "\n", 0, context_for("QVX73C58KD"), b);
     EXPECT_TRUE(r.over_scope);
-    EXPECT_EQ(b.at(0x9000), 0xFF);
-    EXPECT_EQ(b.at(0x8000), 0xFF);
-    EXPECT_EQ(b.at(0), 0x11);
+    EXPECT_EQ(byte_at(b, 0x9000), 0xFF);
+    EXPECT_EQ(byte_at(b, 0x8000), 0xFF);
+    EXPECT_EQ(byte_at(b, 0), 0x11);
 }
 
 TEST(HexReader, The55KdPlusHoleAndDataArea) {
@@ -193,18 +192,18 @@ TEST(HexReader, The55KdPlusHoleAndDataArea) {
     HexRun hole = read(rec("0150000011") + "\n", "QVX73C55KD+");
     EXPECT_TRUE(hole.result.over_scope);
     EXPECT_FALSE(hole.result.data_memory);
-    EXPECT_EQ(hole.buffer.at(0x5000), 0xFF);
+    EXPECT_EQ(byte_at(hole.buffer, 0x5000), 0xFF);
     // A byte in the data area is kept and reported as data.
     HexRun data = read(rec("01F0000022") + "\n", "QVX73C55KD+");
     EXPECT_FALSE(data.result.over_scope);
     EXPECT_TRUE(data.result.data_memory);
-    EXPECT_EQ(data.buffer.at(0xF000), 0x22);
+    EXPECT_EQ(byte_at(data.buffer, 0xF000), 0x22);
     // Data beyond the second range start was dropped by the clip: that stays reported even though
     // the hole itself is clean.
     HexRun over = read(rec("01F4000033") + "\n", "QVX73C55KD+");
     EXPECT_TRUE(over.result.over_scope);
-    EXPECT_EQ(over.buffer.at(0xF400), 0xFF);
-    EXPECT_EQ(over.buffer.file_end, 0xF3FF);
+    EXPECT_EQ(byte_at(over.buffer, 0xF400), 0xFF);
+    EXPECT_EQ(over.result.file_end, 0xF3FF);
 }
 
 TEST(HexReader, SdccOutputMatchesItsOwnBinaryImage) {
@@ -214,9 +213,9 @@ TEST(HexReader, SdccOutputMatchesItsOwnBinaryImage) {
     HexRun r = read(hex, "QVX73C58KD");
     EXPECT_TRUE(r.result.bad_lines.empty());
     EXPECT_FALSE(r.result.over_scope);
-    EXPECT_EQ(r.buffer.file_end, 181);
+    EXPECT_EQ(r.result.file_end, 181);
     EXPECT_EQ(buffer_bytes(r.buffer, 0, 181), bin);
-    EXPECT_EQ(r.buffer.at(182), 0xFF);
+    EXPECT_EQ(byte_at(r.buffer, 182), 0xFF);
 }
 
 TEST(HexReader, SrecCatRecordsOf16And32Bytes) {
@@ -229,13 +228,13 @@ TEST(HexReader, SrecCatRecordsOf16And32Bytes) {
         HexRun r = read(fixture(name), "QVX73C58KD");
         EXPECT_TRUE(r.result.bad_lines.empty());
         EXPECT_EQ(buffer_bytes(r.buffer, 0, 0x4FF), pattern);
-        EXPECT_EQ(r.buffer.file_end, 0x4FF);
+        EXPECT_EQ(r.result.file_end, 0x4FF);
         EXPECT_EQ(r.result.sum, sum);
         EXPECT_EQ(checksum_text(r.result.sum), hex_field(sum, 7) + "H       ");
     }
     HexRun seg = read(fixture("srec_seg_8000.hex"), "QVX73C516KD");
     EXPECT_EQ(buffer_bytes(seg.buffer, 0x8000, 0x84FF), pattern);
-    EXPECT_EQ(seg.buffer.file_end, 0x84FF);
+    EXPECT_EQ(seg.result.file_end, 0x84FF);
 }
 
 TEST(HexReader, SrecCatFileCrossing64K) {
@@ -245,10 +244,10 @@ TEST(HexReader, SrecCatFileCrossing64K) {
         HexRun r = read(fixture(name), "QVX73C516KD");
         EXPECT_TRUE(r.result.bad_lines.empty());
         EXPECT_EQ(buffer_bytes(r.buffer, 0xFF00, 0xFFFF), pattern.substr(0, 0x100));
-        EXPECT_EQ(r.buffer.at(0x10000), 0) << "the spare element stays untouched";
+        EXPECT_EQ(byte_at(r.buffer, 0x10000), 0) << "the spare element stays untouched";
         EXPECT_EQ(buffer_bytes(r.buffer, 0, 0xFF), std::string(0x100, '\xFF')) << "nothing folded onto 0";
         EXPECT_TRUE(r.result.over_scope);
-        EXPECT_EQ(r.buffer.file_end, 0xFFFF);
+        EXPECT_EQ(r.result.file_end, 0xFFFF);
     }
 }
 

@@ -12,8 +12,7 @@ constexpr int32_t row_at(int32_t r) {
 }
 
 TEST(HexViewText, StartUpViewShowsTwentyRowsOfZeros) {
-    CodeBuffer b;
-    b.reset(0);
+    const BufferBytes b{};
     EXPECT_EQ(rows_for_height_twips(3975), 20);
     const HexViewText v = render_hex_rows(b, 0, 991, 20, -1, 0);
     ASSERT_EQ(v.text.size(), static_cast<size_t>(row_at(20)));
@@ -27,9 +26,9 @@ TEST(HexViewText, StartUpViewShowsTwentyRowsOfZeros) {
 }
 
 TEST(HexViewText, LastRowMayBeShortAndFirstIsRoundedDownToItsRow) {
-    CodeBuffer b;
+    BufferBytes b{};
     for (int a = 0; a < 0x40; ++a)
-        b.store(a, static_cast<uint8_t>(a));
+        store_byte(b, a, static_cast<uint8_t>(a));
     const HexViewText v = render_hex_rows(b, 0x15, 0x22, 20, -1, 0);
     EXPECT_EQ(v.text, "\r\n\r\n"
                       " 000010   10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \r\n"
@@ -37,7 +36,7 @@ TEST(HexViewText, LastRowMayBeShortAndFirstIsRoundedDownToItsRow) {
 }
 
 TEST(HexViewText, SerialNumberHighlight) {
-    CodeBuffer b;
+    BufferBytes b{};
     // Serial number 0x1FFE..0x1FFF: the byte before it is 0x1FFD.
     HexViewText v = render_hex_rows(b, 0x1FF0, 0x1FFF, 20, 0x1FFD, 2);
     EXPECT_EQ(v.highlight_start, row_at(0) + 10 + 3 * 14);
@@ -51,7 +50,7 @@ TEST(HexViewText, SerialNumberHighlight) {
 }
 
 TEST(HexViewEditor, SelectNextDigit) {
-    CodeBuffer b;
+    BufferBytes b{};
     const std::string t = render_hex_rows(b, 0, 0x3F, 4, -1, 0).text;
     EXPECT_EQ(next_hex_digit(t, 0), row_at(0) + 10);
     EXPECT_EQ(next_hex_digit(t, row_at(1) + 3), row_at(1) + 10) << "from the address column";
@@ -62,8 +61,8 @@ TEST(HexViewEditor, SelectNextDigit) {
 }
 
 TEST(HexViewEditor, TypingADigitChangesTheByte) {
-    CodeBuffer b;
-    b.store(0x12, 0x3F);
+    BufferBytes b{};
+    store_byte(b, 0x12, 0x3F);
     const std::string t = render_hex_rows(b, 0, 0x3F, 4, -1, 0).text;
     const int32_t second_digit = row_at(1) + 10 + 3 * 2 + 1;
     ASSERT_EQ(t.substr(static_cast<size_t>(second_digit - 1), 2), "3F");
@@ -83,7 +82,7 @@ TEST(HexViewEditor, TypingADigitChangesTheByte) {
 }
 
 TEST(HexViewEditor, RefusedKeys) {
-    CodeBuffer b;
+    BufferBytes b{};
     const std::string t = render_hex_rows(b, 0, 0x0F, 1, -1, 0).text;
     EXPECT_FALSE(apply_hex_key(t, row_at(0) + 10, 'g'));
     EXPECT_FALSE(apply_hex_key(t, row_at(0) + 12, '1')) << "a blank";

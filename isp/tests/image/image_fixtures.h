@@ -30,14 +30,14 @@ inline ReadContext context_for(std::string_view model, uint8_t fill = 0xFF) {
     return c;
 }
 
-inline CodeBuffer cleared_buffer(uint8_t fill = 0xFF) {
-    CodeBuffer b;
-    b.clear_for_load(fill);
+inline BufferBytes cleared_buffer(uint8_t fill = 0xFF) {
+    BufferBytes b{};
+    fill_buffer(b, fill);
     return b;
 }
 
-inline std::string buffer_bytes(const CodeBuffer &b, int32_t first, int32_t last) {
-    return std::string(reinterpret_cast<const char *>(b.bytes.data()) + first,
+inline std::string buffer_bytes(const BufferBytes &b, int32_t first, int32_t last) {
+    return std::string(reinterpret_cast<const char *>(b.data()) + first,
                        static_cast<size_t>(last - first + 1));
 }
 

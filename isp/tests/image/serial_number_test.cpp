@@ -28,7 +28,7 @@ std::string written(SerialSettings s, std::string_view model = "QVX73C516KD") {
     const SerialCheck c = check_serial_settings(s, layout_of(model));
     EXPECT_TRUE(c.ok) << c.message;
     s.next_value = c.next_value;
-    CodeBuffer b = test::cleared_buffer(0xEE);
+    BufferBytes b = test::cleared_buffer(0xEE);
     const SerialWrite w = write_serial(s, c.address, b);
     EXPECT_TRUE(w.ok) << w.message;
     return test::buffer_bytes(b, c.address - c.length + 1, c.address);
@@ -101,7 +101,7 @@ TEST(SerialNumber, WriteRefusalsLeaveTheBufferAlone) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.s.next_value);
-        CodeBuffer b = test::cleared_buffer(0xEE);
+        BufferBytes b = test::cleared_buffer(0xEE);
         const SerialWrite w = write_serial(c.s, 0x10, b);
         EXPECT_FALSE(w.ok);
         EXPECT_EQ(w.message, c.message);

@@ -81,6 +81,10 @@ struct Case {
     bool flush = false;
 };
 
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 std::vector<Case> cases() {
     std::vector<Bytes> one_by_one;
     for (uint8_t b : kLong)

@@ -1,0 +1,137 @@
+// The serial control adapter on a pseudo-terminal pair: the test holds the master side as the peer.
+#include "link/comm_control.h"
+#include "peers/pty_pair.h"
+#include "support/window_fixture.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace isp;
+using namespace std::chrono_literals;
+
+namespace {
+
+class CommControlPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qvx_test::ensure_app();
+        qputenv("QVX_ISP_COM3", QByteArray::fromStdString(pty.slavePath()));
+        ASSERT_EQ(port.setCommPort(3), 0);
+    }
+    void TearDown() override { qunsetenv("QVX_ISP_COM3"); }
+    peers::PtyPair pty;
+    CommControl port;
+};
+
+TEST(CommControlPaths, PortsMapToDevicesAndEnvironmentOverrides) {
+    qunsetenv("QVX_ISP_COM2");
+    EXPECT_EQ(CommControl::device_path(1), "/dev/ttyS0");
+    EXPECT_EQ(CommControl::device_path(8), "/dev/ttyS7");
+    qputenv("QVX_ISP_COM2", "/dev/ttyUSB0");
+    EXPECT_EQ(CommControl::device_path(2), "/dev/ttyUSB0");
+    qunsetenv("QVX_ISP_COM2");
+    CommControl c;
+    EXPECT_EQ(c.setCommPort(0), CommControl::kErrPortInvalid);
+    EXPECT_EQ(c.setCommPort(9), CommControl::kErrPortInvalid);
+    EXPECT_EQ(c.setSettings("fast,n,8,1"), CommControl::kErrInvalidValue);
+    EXPECT_EQ(c.Settings(), "9600,n,8,1");
+    EXPECT_EQ(c.Output("x"), CommControl::kErrNotOpen);
+}
+
+TEST_F(CommControlPty, MissingDeviceIsAnInvalidPort) {
+    qputenv("QVX_ISP_COM4", "/dev/nonexistent-qvx-port");
+    ASSERT_EQ(port.setCommPort(4), 0);
+    EXPECT_EQ(port.setPortOpen(true), CommControl::kErrPortInvalid);
+    EXPECT_FALSE(port.PortOpen());
+    qunsetenv("QVX_ISP_COM4");
+}
+
+TEST_F(CommControlPty, OpensAtItsSettingsAndCarriesBytesBothWays) {
+    ASSERT_EQ(port.setSettings("1200,n,8,1"), 0);
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    EXPECT_EQ(pty.lineSpeed(), 1200u);
+    EXPECT_EQ(port.setCommPort(2), CommControl::kErrPortOpen);
+
+    const QByteArray out("\x6A\x00\x06\x80\xF0\x16", 6);
+    ASSERT_EQ(port.Output(out), 0);
+    const auto got = pty.readExactly(6, 2000ms);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(got.data()), static_cast<int>(got.size())), out);
+
+    int events = 0;
+    QByteArray received;
+    port.setRThreshold(1);
+    QObject::connect(&port, &CommControl::OnComm, [&] {
+        ++events;
+        EXPECT_EQ(port.CommEvent(), CommControl::comEvReceive);
+        received += port.Input();
+    });
+    ASSERT_TRUE(pty.write({0x68, 0x00, 0x00, 0x16}));
+    QElapsedTimer t;
+    t.start();
+    while (received.size() < 4 && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(received, QByteArray("\x68\x00\x00\x16", 4)); // zero bytes pass in binary mode
+    EXPECT_GE(events, 1);
+}
+
+TEST_F(CommControlPty, NoReceiveEventsWithoutThreshold) {
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    int events = 0;
+    QObject::connect(&port, &CommControl::OnComm, [&] { ++events; });
+    ASSERT_TRUE(pty.write({0x01, 0x02}));
+    qvx_test::pump_for(100);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(port.InBufferCount(), 2);
+    ASSERT_EQ(port.setInBufferCount(0), 0);
+    EXPECT_EQ(port.InBufferCount(), 0);
+}
+
+TEST_F(CommControlPty, RateChangeIsSeenByThePeerAndRefusedRatesAreKept) {
+    ASSERT_EQ(port.setSettings("1200,n,8,1"), 0);
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    ASSERT_EQ(port.setSettings("115200,n,8,1"), 0);
+    EXPECT_EQ(pty.lineSpeed(), 115200u);
+    port.refuse_baud_rate(57600);
+    EXPECT_EQ(port.setSettings("57600,n,8,1"), CommControl::kErrSetState);
+    EXPECT_EQ(port.Settings(), "115200,n,8,1");
+    EXPECT_EQ(pty.lineSpeed(), 115200u);
+    // The ISP DEMO framing: a pseudo-terminal carries it as 8N1 but takes the rate.
+    ASSERT_EQ(port.setSettings("9600,e,7,2"), 0);
+    EXPECT_EQ(pty.lineSpeed(), 9600u);
+    // A refused rate also keeps a closed port from opening at it.
+    ASSERT_EQ(port.setPortOpen(false), 0);
+    ASSERT_EQ(port.setSettings("57600,n,8,1"), 0);
+    EXPECT_EQ(port.setPortOpen(true), CommControl::kErrSetState);
+    EXPECT_FALSE(port.PortOpen());
+}
+
+TEST_F(CommControlPty, FrameWrittenJustBeforeCloseArrivesWhole) {
+    ASSERT_EQ(port.setSettings("115200,n,8,1"), 0);
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    QByteArray frame;
+    for (int i = 0; i < 300; ++i)
+        frame.append(static_cast<char>(i));
+    ASSERT_EQ(port.Output(frame), 0);
+    ASSERT_EQ(port.setOutBufferCount(0), 0); // drains before it empties the queue
+    ASSERT_EQ(port.Output(QByteArray("\x6A\x00\x06\x82\xF2\x16", 6)), 0);
+    ASSERT_EQ(port.setPortOpen(false), 0);
+    const auto got = pty.readExactly(306, 2000ms);
+    ASSERT_EQ(got.size(), 306u);
+    EXPECT_EQ(got[299], 0x2B);
+    EXPECT_EQ(got[303], 0x82);
+    EXPECT_EQ(port.OutBufferCount(), 0);
+}
+
+TEST_F(CommControlPty, SecondOpenerIsRefusedAsPortInUse) {
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    CommControl other;
+    ASSERT_EQ(other.setCommPort(3), 0);
+    const int err = other.setPortOpen(true);
+    EXPECT_NE(err, 0);
+    EXPECT_FALSE(other.PortOpen());
+}
+
+} // namespace
