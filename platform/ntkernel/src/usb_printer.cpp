@@ -292,7 +292,8 @@ static void finishTransfer(UsbPrinter &p, PendingTransfer *t, NTSTATUS status, u
     e.status = status;
     e.transferFlags = t->urb->TransferFlags;
     p.log.push_back(e);
-    if (status == STATUS_CANCELLED && t->hasStep && !(t->urb->TransferFlags & USBD_TRANSFER_DIRECTION_IN)) {
+    if (status == STATUS_CANCELLED && t->hasStep && t->step.hang &&
+        !(t->urb->TransferFlags & USBD_TRANSFER_DIRECTION_IN)) {
         // A hung OUT transfer may have delivered part of its chunk before it was cancelled: the printer
         // counted those bytes although the host never learns of them.
         uint32_t taken = std::min(t->step.acceptBytes, t->urb->TransferBufferLength);

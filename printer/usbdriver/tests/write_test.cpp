@@ -260,3 +260,31 @@ TEST_F(WriteTest, CounterResetRequestClearsTheLastWriteCount) {
     EXPECT_EQ(STATUS_SUCCESS, jx->ioctl(IOCTL_USBPRN_RESET_PAIR_COUNTER, nullptr, 0, nullptr, 0, nullptr));
     EXPECT_EQ(0u, lastWrite(jx));
 }
+
+TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
+    // Default time-out of a 1000-byte write: 2 s. The printer answers just before, exactly at, or just
+    // after it; the context is released once whichever comes first.
+    struct {
+        uint64_t delay;
+        NTSTATUS status;
+        size_t done;
+    } cases[] = {{2000 * ntsim::kMs - 1, STATUS_SUCCESS, 1000},
+                 {2000 * ntsim::kMs, STATUS_TIMEOUT, 0},
+                 {2000 * ntsim::kMs + 1, STATUS_TIMEOUT, 0}};
+    for (auto c : cases) {
+        m->shutdown();
+        EXPECT_EQ("", m->problems());
+        m = std::make_unique<Machine>();
+        ntsim::File *jx = startAndOpen(u"\\JX");
+        BulkStep slow;
+        slow.delay = c.delay;
+        m->printer.steps[0].push_back(slow);
+        std::vector<uint8_t> data(1000, 3);
+        size_t done = 99;
+        EXPECT_EQ(c.status, jx->write(data.data(), 1000, &done)) << c.delay;
+        EXPECT_EQ(c.done, done);
+        ntsim::advance(10000 * ntsim::kMs);
+        EXPECT_EQ(0u, m->printer.pendingTransfers());
+        EXPECT_EQ(1, m->ext()->IoCount);
+    }
+}
