@@ -58,11 +58,11 @@ void frmMain::comLoadFile_Click() {
     OperationGuard op(*this);
     if (!op)
         return;
-    choose_file();
-    load_file_to_buffer();
+    if (choose_file())
+        load_file_to_buffer();
 }
 
-void frmMain::choose_file() {
+bool frmMain::choose_file() {
     // The dialog opens on the remembered file when it still exists, else in that folder.
     const QString start = remembered_file_path();
     const QString name =
@@ -72,11 +72,12 @@ void frmMain::choose_file() {
                                                   "All Files (*.*) (*)"))
             : QString();
     if (name.isEmpty())
-        return;
+        return false;
     file_path = name;
     Frame7->setTitle(QStringLiteral("File: ") + file_path);
     auto store = settings::open_store();
     settings::write_pairs(*store, settings::kSection, {{settings::kFilePath, file_path}});
+    return true;
 }
 
 bool frmMain::reload_file_path() {

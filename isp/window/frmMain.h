@@ -281,7 +281,9 @@ class frmMain : public QWidget, public WindowState {
 
     // Code buffer and firmware files (window/firmware_file.cpp)
     void comLoadFile_Click();
-    void choose_file();
+    // False when the dialog was cancelled: then nothing is loaded, not even the last file again
+    // (that would throw away edits made in the hex view).
+    bool choose_file();
     // False (after "Can not find the file./找不到文件") when the remembered file is gone.
     bool reload_file_path();
     // Leaves file_loaded clear when the buffer start is refused or the file cannot be read.

@@ -164,6 +164,17 @@ TEST_F(ImageWindowTest, OpenHexFileFillsTheBufferAndTheView) {
     EXPECT_EQ(s.value("Settings/FilePath").toString(), fixture_path("blink.hex"));
 }
 
+TEST_F(ImageWindowTest, CancelledOpenDialogKeepsTheEditedBuffer) {
+    select_model("QVX73C58KD");
+    open(fixture_path("blink.hex"));
+    w->code_buffer[0] = 0x55; // as after an edit in the hex view
+    open(QString());
+    EXPECT_EQ(dialog_folders.size(), 2u);
+    EXPECT_EQ(dialog_folders[1], fixture_path("blink.hex")) << "the dialog opens on the remembered file";
+    EXPECT_EQ(w->code_buffer[0], 0x55);
+    EXPECT_EQ(w->file_loaded, kSet);
+}
+
 TEST_F(ImageWindowTest, RefusedBufferStartReadsNothing) {
     select_model("QVX73C51KC");
     w->Text4->setText("8000");
