@@ -5,6 +5,8 @@
 #include "link/command_frames.h"
 #include "link/crc16.h"
 
+#include <algorithm>
+
 namespace isp {
 
 void frmMain::MSComm1_OnComm() {
@@ -47,10 +49,11 @@ void frmMain::send_demo_command(uint8_t cmd) {
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
 }
 
-std::array<uint8_t, 2> frmMain::CRC16_table(const uint8_t *a, int32_t first, int16_t count) const {
-    if (count <= 0 || first < 0)
-        return crc16_modbus(a, 0);
-    return crc16_modbus(a + first, static_cast<size_t>(count));
+std::array<uint8_t, 2> frmMain::CRC16_table(std::span<const uint8_t> a, int32_t first, int16_t count) const {
+    if (count <= 0 || first < 0 || static_cast<size_t>(first) >= a.size())
+        return crc16_modbus(a.data(), 0);
+    const size_t n = std::min(static_cast<size_t>(count), a.size() - static_cast<size_t>(first));
+    return crc16_modbus(a.data() + first, n);
 }
 
 uint8_t frmMain::GetCRCLo(int32_t Ind) const {

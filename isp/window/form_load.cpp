@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@ namespace isp {
 void frmMain::Form_Load() {
     unloading = kClear;
     resize(px(12000), px(9045));
+    // ---- settings: window position and size, then load_settings (restores the model) ----
     connected = kClear;
     init_buffer(0);
     frame_header = kClear;
@@ -37,6 +39,13 @@ void frmMain::Form_Load() {
     else
         TabStrip1_Click();
     edit_confirmed = kClear;
+    // ---- settings: load_user_code_settings, then load_demo_settings ----
+    // The focus holder comes last in the tab order.
+    QWidget *last = this;
+    while (last->nextInFocusChain() != this)
+        last = last->nextInFocusChain();
+    if (last != Text1)
+        setTabOrder(last, Text1);
 }
 
 void frmMain::showEvent(QShowEvent *event) {
@@ -46,7 +55,8 @@ void frmMain::showEvent(QShowEvent *event) {
 
 void frmMain::keyPressEvent(QKeyEvent *event) {
     // Enter is the window's default button (Re-Download) and Esc its cancel button (Stop),
-    // wherever the focus is, except that multi-line text boxes keep Enter for their own lines.
+    // wherever the focus is, except that multi-line text boxes keep Enter for their own lines and
+    // a button with the focus is the one Enter presses.
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         QWidget *focus = focusWidget();
@@ -54,7 +64,10 @@ void frmMain::keyPressEvent(QKeyEvent *event) {
             event->ignore();
             return;
         }
-        if (comDownload[1]->isEnabled())
+        // A button with the focus takes Enter itself; otherwise the default button does.
+        if (auto *focused = qobject_cast<QPushButton *>(focus); focused != nullptr && focused->isEnabled())
+            focused->click();
+        else if (comDownload[1]->isEnabled())
             comDownload[1]->click();
         event->accept();
         return;

@@ -33,7 +33,7 @@ QString u(const char *s) {
 
 frmMain::frmMain(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(u("QVX-ISP.exe   www.qvx-mcu.com   Tel: 0513-5501-2928   Ver:2.9 Duzu8 测试版"));
+    setWindowTitle(u("QVX-ISP.exe   www.example.com   Ver:2.9 Duzu8 测试版"));
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -258,7 +258,7 @@ void frmMain::build_hex_view() {
     Frame7 = make_frame(this, QStringLiteral("Frame7"), u("File:"));
     place_tw(Frame7, 5890, 120, 6300, 4400);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(11);
+    mono.setPixelSize(10);
 
     txtBuffer = new QPlainTextEdit(Frame7);
     txtBuffer->setObjectName(QStringLiteral("txtBuffer"));

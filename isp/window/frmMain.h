@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,9 @@ class frmMain : public QWidget, public WindowState {
     void MSComm1_OnComm();
     int16_t send_short_command(int cmd);
     void send_demo_command(uint8_t cmd);
-    std::array<uint8_t, 2> CRC16_table(const uint8_t *a, int32_t first, int16_t count) const;
+    // CRC-16/MODBUS of a[first .. first+count-1], low byte first; a range reaching past the array
+    // is cut at its end.
+    std::array<uint8_t, 2> CRC16_table(std::span<const uint8_t> a, int32_t first, int16_t count) const;
     uint8_t GetCRCLo(int32_t Ind) const;
     uint8_t GetCRCHi(int32_t Ind) const;
 

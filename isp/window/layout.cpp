@@ -3,7 +3,9 @@
 
 #include "window/controls.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -112,6 +114,16 @@ void frmMain::Form_Resize() {
 
     // 13. The visible view lies exactly over the render target.
     txtBuffer2->setGeometry(txtBuffer->geometry());
+    // The column headings sit over the two empty lines at the top of the view, aligned with the
+    // address column and the first byte column (each row starts " AAAAAA   ").
+    const int char_width = QFontMetrics(txtBuffer2->font()).horizontalAdvance(QLatin1Char('0'));
+    // (A line edit draws its text 2 pixels in from its left edge.)
+    const int text_x = txtBuffer2->x() + txtBuffer2->frameWidth() - 2 +
+                       static_cast<int>(txtBuffer2->document()->documentMargin());
+    txtBufferAddress[0]->setGeometry(text_x, txtBuffer2->y() + txtBuffer2->frameWidth() + 2, 9 * char_width,
+                                     txtBufferAddress[0]->height());
+    txtBufferAddress[1]->setGeometry(text_x + 9 * char_width, txtBufferAddress[0]->y(), 49 * char_width,
+                                     txtBufferAddress[1]->height());
     txtBufferAddress[0]->raise();
     txtBufferAddress[1]->raise();
 }

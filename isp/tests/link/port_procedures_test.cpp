@@ -226,3 +226,19 @@ TEST_F(PortProcedures, ClosingDuringAnOperationLetsItUnwindFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowCrc, RangeInsideTheArrayAndCutAtItsEnd) {
+    qvx_test::SeamLog log;
+    auto w = qvx_test::make_window(log);
+    const uint8_t a[] = {'x', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(w->CRC16_table(a, 1, 9), (std::array<uint8_t, 2>{0x37, 0x4B}));
+    EXPECT_EQ(w->CRC16_table(a, 1, 500), (std::array<uint8_t, 2>{0x37, 0x4B}));
+    EXPECT_EQ(w->CRC16_table(a, 20, 5), (std::array<uint8_t, 2>{0xFF, 0xFF}));
+    EXPECT_EQ(w->CRC16_table(a, 0, 0), (std::array<uint8_t, 2>{0xFF, 0xFF}));
+    EXPECT_EQ(w->GetCRCLo(1), 0xC1);
+    EXPECT_EQ(w->GetCRCHi(1), 0xC0);
+}
+
+} // namespace
