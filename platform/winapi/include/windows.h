@@ -76,6 +76,9 @@
 #if __has_include(<winapi/version.h>)
 #include <winapi/version.h>
 #endif
+#if __has_include(<winapi/system_messages.h>)
+#include <winapi/system_messages.h>
+#endif
 #if __has_include(<winapi/ddeml.h>)
 #include <winapi/ddeml.h>
 #endif

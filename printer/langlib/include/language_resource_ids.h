@@ -73,3 +73,9 @@
 // Settings program only.
 #define IDS_DMA_OPTION_CHECK 61
 #define IDS_NO_ADMIN_RIGHTS 62
+
+// Print-to-file dialog of the port monitor.
+#define IDD_PRINT_TO_FILE 400
+#define IDC_PRINT_TO_FILE_NAME 401
+#define IDC_PRINT_TO_FILE_HELP 402
+#define IDC_PRINT_TO_FILE_PROMPT 403

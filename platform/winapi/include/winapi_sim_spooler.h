@@ -1,0 +1,36 @@
+// Control of the simulated print spooler, for tests: the calls a port monitor made, the ports
+// the spooler lists (EnumPortsW of SPOOLSS.DLL), and the security context of the calling thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace winapi_sim {
+
+struct SpoolerCall {
+    std::string
+        call; // "OpenPrinterW", "SetJobW", "ClosePrinter", "RevertToPrinterSelf", "ImpersonatePrinterClient"
+    std::u16string printer; // OpenPrinterW: the name; other calls: the name the handle was opened with
+    DWORD jobId = 0;        // SetJobW
+    DWORD level = 0;        // SetJobW
+    DWORD command = 0;      // SetJobW
+};
+std::vector<SpoolerCall> SpoolerCalls();
+void ClearSpoolerCalls();
+// Printer handles opened and not yet closed.
+int OpenPrinterCount();
+// OpenPrinterW fails with ERROR_INVALID_PRINTER_NAME while set.
+void FailOpenPrinter(bool fail);
+
+// The ports EnumPortsW lists (kept on the simulated machine), and an error it fails with
+// instead (0: none).
+void SetSpoolerPorts(const std::vector<std::u16string> &ports);
+void FailSpoolerPortEnumeration(DWORD error);
+
+// Whether the calling thread runs in the printing client's context (true, as the spooler calls
+// a monitor) or in the spooler's own (after RevertToPrinterSelf).
+bool ImpersonatingClient();
+
+} // namespace winapi_sim

@@ -1,0 +1,14 @@
+// F1 in the monitor's dialogs: a message-filter hook turns the key into the registered
+// "Print Manager Help Message", posted to the dialog.
+#pragma once
+
+#include <windows.h>
+#include <wstr.h>
+
+void InstallHelpHook(void);
+void RemoveHelpHook(void);
+// The registered help message id (0 before the first InstallHelpHook).
+UINT HelpMessageId(void);
+LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam);
+// Follows the parents of a child window up to its top-level window.
+HWND TopLevelWindowOf(HWND window);

@@ -1,0 +1,89 @@
+#include "language_library.h"
+
+#include <language_file_names.h>
+
+#include "port_list.h"
+
+// The full path of the language library: system folder, "\", the name for the user's language.
+static BOOL LanguageLibraryPath(LPWSTR path, LPWSTR name) {
+    UINT n = GetSystemDirectoryW(path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return FALSE;
+    ZQNGetLanguageDLLName(name);
+    if ((int)n + 1 + lstrlenW(name) >= MAX_PATH)
+        return FALSE;
+    lstrcatW(path, WSTR("\\"));
+    lstrcatW(path, name);
+    return TRUE;
+}
+
+static void LoadErrorBox(DWORD error, LPCWSTR name) {
+    WCHAR text[MAX_PATH + 64];
+    wsprintfW(text, WSTR("Error=%04X:%04X\nLoadLibrary\n(%s)"), HIWORD(error), LOWORD(error), name);
+    MessageBoxW(NULL, text, WSTR("VORTA PrinterPort"), MB_ICONWARNING);
+}
+
+static BOOL LoadLanguageModule(BOOL showError, BOOL withHelpFile) {
+    if (g_monitor.langModule != NULL)
+        return TRUE;
+    WCHAR path[MAX_PATH], name[16];
+    ZeroMemory(name, sizeof(name));
+    DWORD error = ERROR_INVALID_NAME;
+    if (LanguageLibraryPath(path, name)) {
+        g_monitor.langModule = LoadLibraryW(path);
+        error = GetLastError();
+    }
+    if (g_monitor.langModule == NULL) {
+        if (showError)
+            LoadErrorBox(error, name);
+        return FALSE;
+    }
+    if (withHelpFile)
+        ZQNGetHelpFileName(g_monitor.helpFile);
+    return TRUE;
+}
+
+static void UnloadIfUnused(BOOL clearHelpFile) {
+    if (g_monitor.langUsers == 0 && g_monitor.langModule != NULL) {
+        FreeLibrary(g_monitor.langModule);
+        g_monitor.langModule = NULL;
+        if (clearHelpFile)
+            g_monitor.helpFile[0] = 0;
+    }
+}
+
+BOOL UseLanguageLibrary(void) {
+    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
+    g_monitor.langUsers++;
+    BOOL ok = LoadLanguageModule(FALSE, FALSE);
+    if (!ok)
+        g_monitor.langUsers--;
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+    return ok;
+}
+
+void ReleaseLanguageLibrary(void) {
+    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
+    if (g_monitor.langUsers > 0)
+        g_monitor.langUsers--;
+    UnloadIfUnused(FALSE);
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+}
+
+BOOL UseLanguageLibraryForUi(BOOL withHelpFile) {
+    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
+    g_monitor.langUsers++;
+    BOOL ok = LoadLanguageModule(TRUE, withHelpFile);
+    if (!ok)
+        g_monitor.langUsers--;
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+    return ok;
+}
+
+void ReleaseLanguageLibraryForUi(BOOL withHelpFile) {
+    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
+    if (g_monitor.langUsers > 0)
+        g_monitor.langUsers--;
+    UnloadIfUnused(withHelpFile);
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+}

@@ -1,0 +1,15 @@
+// Opening and closing ports, and reaching a port's device through a raw NONSPOOLED_ DOS device
+// so that the monitor never writes into the spooler's own device of the port.
+#pragma once
+
+#include "monitor_state.h"
+
+BOOL OpenNonspooledPort(PortEntry *port);
+BOOL RecheckNonspooledPort(PortEntry *port);
+void UndefineNonspooledDevice(PortEntry *port);
+// Closes portHandle and, when it was the NONSPOOLED_ device, removes that definition.
+void CloseNonspooledPort(PortEntry *port);
+// Builds the DCB from win.ini [ports]; TRUE when the value asks for XON/XOFF.
+BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb);
+// [windows] TransmissionRetryTimeout in seconds (45 when not set).
+DWORD TransmissionRetryTimeout(void);
