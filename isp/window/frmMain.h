@@ -271,6 +271,43 @@ class frmMain : public QWidget, public WindowState {
 
     // ==== Boot-loader protocol procedures (handshake, baud, commands, program frames, options) ===
     // ---- protocol: begin ----
+    // Handshake with the boot loader (port at 1200 baud, 0x7F bursts until the status frame, chip
+    // facts, baud negotiation). 0 success, -1 failure or stop; newbaud gets the negotiated rate.
+    int16_t handshake(int32_t &newbaud, int16_t ReadChipLock_just);
+    // Command 0x50; sets options_read and reports when answered. Returns a port error (0 none).
+    int read_options(bool paced);
+    void report_chip_info(uint8_t version, uint8_t letter, uint8_t options);
+    void show_chip_info_labels(uint8_t version, uint8_t letter, uint8_t options, int16_t unused);
+    void hide_chip_info_labels();
+    void erase_size_for_version();
+    void frame_header_for_version();
+    // Baud negotiation.
+    int16_t negotiate_baud(int32_t &newbaud); // the last stage of handshake
+    int16_t calculate_baud(int32_t crystal_frequency, int16_t &MaxNo, int32_t &baud, float &errNumb);
+    int16_t test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L);
+    int16_t set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L);
+    void other_speed_reload();
+    // Boot-loader commands.
+    void send_command_80();
+    void erase_application();
+    void comRun_Click();
+    void demo_command_B0();
+    void demo_command_B2();
+    void demo_command_B5();
+    // Range programming. `buffer` is the 64 KB code buffer (chip addresses 0..0xFFFF).
+    int16_t program_range(bool split, const uint8_t *buffer, int32_t first, int32_t last);
+    int16_t program_block(bool split, int32_t first, int32_t last, bool retry, bool unpaced,
+                          const uint8_t *buffer);
+    int16_t send_program_frame(uint32_t address, uint16_t count, bool retry, bool unpaced,
+                               const uint8_t *buffer);
+    // Arms Timer7 with the answer time of a program frame and returns it in ms.
+    int set_answer_timeout();
+    // Scales ProgressBar1 for a range as the programming step does (units of 256 bytes above 0x7FFF).
+    void scale_progress_bar(int32_t first, int32_t last);
+    // Option byte and the options step.
+    uint8_t option_byte_family0();
+    uint8_t option_byte_family2();
+    void comLock_Click();
     // ---- protocol: end ----
 
     // ==== Chip models, code buffer, files, hex view, serial numbers, store file ==================

@@ -111,7 +111,8 @@ BOOL DrvQueryDeviceIdToBuffer(PortEntry *port, LPBYTE out, DWORD outSize, LPDWOR
         }
     }
     FreeMemory(buffer);
-    NoteIdentified(port);
+    port->lastIdTick = GetTickCount();
+    port->drvFlags &= ~DRV_IDENTITY_DUE;
     return result;
 }
 

@@ -178,7 +178,7 @@ TEST(BootLoaderChip, HearsNothingAtAnotherRateAndFollowsTheSwitch) {
     BootLoaderChip chip(pty); // 11.0592 MHz
     ToolEnd tool(pty);
     tool.setRate(9600);
-    std::this_thread::sleep_for(3ms);
+    std::this_thread::sleep_for(100ms); // longer than the chip's memory of earlier rates
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(tool.exchange({0x7F, 0x7F}, 20ms).empty());
     EXPECT_GT(chip.garbledBytesIn(), 0u);
@@ -187,6 +187,7 @@ TEST(BootLoaderChip, HearsNothingAtAnotherRateAndFollowsTheSwitch) {
     tool.receive(30ms);
 
     // Baud switch to 9600 (36 counts): sent at 1200, answered at 9600.
+    std::this_thread::sleep_for(30ms);
     tool.send({0x6A, 0x00, 0x0B, 0x8E, 0xFF, 0xDC, 0x00, 0x48, 0x17, 0x3D, 0x16});
     std::this_thread::sleep_for(2ms);
     tool.setRate(9600);
@@ -230,11 +231,14 @@ TEST(BootLoaderChip, BaudTestAnswersAtTheNewRateAndReturns) {
         return f;
     };
     tool.send(testFrame(12)); // 57600: refused
+    std::this_thread::sleep_for(2ms);
     tool.setRate(57600);
     EXPECT_TRUE(tool.receive(150ms).empty());
+    // The tool stays at a rate a while before it writes there, and closes its port after writing.
     tool.setRate(1200);
-    std::this_thread::sleep_for(3ms);
+    std::this_thread::sleep_for(30ms);
     tool.send(testFrame(6)); // 115200
+    std::this_thread::sleep_for(2ms);
     tool.setRate(115200);
     EXPECT_EQ(tool.receive(400ms), reply(0x8F));
     tool.setRate(1200);

@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -158,20 +159,38 @@ bool BootLoaderChip::wantsHeader() const {
 
 void BootLoaderChip::run() {
     // The line carries no time stamps: bytes that arrive may have been written before the tool's
-    // latest rate change. The rates seen since the last read are kept, sampled every 0.2 ms, and
-    // bytes count as clean when one of them agrees with the chip's rate. The tool always stays at a
-    // rate for at least a millisecond before it writes there.
-    std::vector<unsigned> seen;
-    auto note = [&seen](unsigned r) {
-        if (seen.empty() || seen.back() != r)
-            seen.push_back(r);
+    // latest rate change. Bytes count as clean when the chip's rate agrees with a rate the tool had
+    // since the chip last found the line empty (they were written after that), or during the last
+    // 50 ms (for a chip thread that was kept waiting by a busy machine). The rate is sampled every
+    // 0.2 ms; the tool always stays at a rate for a while before it writes there.
+    struct Sample {
+        Clock::time_point at;
+        unsigned rate;
+    };
+    std::deque<Sample> recent;
+    std::vector<unsigned> sinceEmpty;
+    const auto window = std::chrono::milliseconds(50);
+    auto note = [&](unsigned r) {
+        const auto now = Clock::now();
+        if (recent.empty() || recent.back().rate != r)
+            recent.push_back({now, r});
+        else
+            recent.back().at = now;
+        while (recent.size() > 1 && now - recent.front().at > window)
+            recent.pop_front();
+        if (sinceEmpty.empty() || sinceEmpty.back() != r)
+            sinceEmpty.push_back(r);
     };
     while (!quit_) {
         note(toolRate());
         pollfd p{line_.masterFd(), POLLIN, 0};
         timespec pause{0, 200000};
         int ready = ppoll(&p, 1, &pause, nullptr);
-        if (ready <= 0)
+        if (ready == 0) {
+            sinceEmpty.assign(1, recent.back().rate);
+            continue;
+        }
+        if (ready < 0)
             continue;
         if (!(p.revents & POLLIN)) {
             // Hang-up or error conditions while the tool has the port closed: wait them out.
@@ -189,12 +208,13 @@ void BootLoaderChip::run() {
             std::lock_guard<std::mutex> lock(mutex_);
             rate = rate_;
         }
-        if (model_.paceAtBaud)
-            std::this_thread::sleep_for(std::chrono::duration<double>(n * 10.0 / rate));
+        const auto now = Clock::now();
         bool clean = false;
-        for (unsigned r : seen)
+        for (const Sample &s : recent)
+            clean = clean || (now - s.at <= window && ratesAgree(rate, s.rate));
+        for (unsigned r : sinceEmpty)
             clean = clean || ratesAgree(rate, r);
-        seen.clear();
+        sinceEmpty.assign(1, recent.back().rate);
         onBytes(bytes, clean);
     }
 }
@@ -247,6 +267,7 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
             partial_header_ = header_state_ == 2;
             header_state_ = 0;
             partial_.push_back(b);
+            partial_start_ = Clock::now();
             continue;
         }
         partial_.push_back(b);
@@ -263,6 +284,13 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
                 f.header = partial_header_;
                 f.toolRate = toolRate();
                 f.sumOk = f.bytes.back() == 0x16 && f.bytes[length - 2] == sum8(f.bytes, 0, length - 2);
+                if (model_.paceAtBaud) {
+                    // The frame is complete only once its bytes have crossed the wire at the rate.
+                    const double wire = (length + (f.header ? 2 : 0)) * 10.0 / chipRate();
+                    const auto due = partial_start_ + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(wire));
+                    std::this_thread::sleep_until(due);
+                }
                 onFrame(std::move(f));
             }
         }

@@ -201,3 +201,61 @@ TEST_F(MonitorTest, BusySemaphoreTimesOutWithErrorBusy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorTest, DriverReadsAcceptATimeoutOnlyWithData) {
+    driver_->printers[0].deviceId = "MFG:EPSON;MDL:TM-T88;"; // general table, mode 8: reads in mode 4
+    driver_->printers[0].acceptedModes = 0x1 | 0x4 | 0x8;
+    ASSERT_TRUE(Attach());
+    HANDLE h = Open(u"LPT1:");
+    ASSERT_NE(h, nullptr);
+    BYTE buffer[32];
+    DWORD got = 99;
+    driver_->printers[0].readData = "0123456789";
+    EXPECT_TRUE(ReadPort(h, buffer, sizeof(buffer), &got)); // 258 with 10 bytes
+    EXPECT_EQ(got, 10u);
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_READ).back().command & 0xF, 4u);
+    SetLastError(0);
+    EXPECT_FALSE(ReadPort(h, buffer, sizeof(buffer), &got)); // 258 with nothing
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_BUSY);
+    ClosePort(h);
+}
+
+TEST_F(MonitorTest, ModesChangedByAFallbackAreIdentifiedAgainAfterTheDocument) {
+    driver_->printers[0].deviceId = "MFG:EPSON;MDL:TM-T88;";
+    driver_->printers[0].acceptedModes = 0x1;
+    ASSERT_TRUE(Attach());
+    HANDLE h = Open(u"LPT1:");
+    ASSERT_TRUE(Start(h));
+    DWORD n;
+    EXPECT_TRUE(Write(h, "abc", &n)); // 8 refused, sent again in 1
+    EXPECT_TRUE(EndDocPort(h));
+    size_t ids = driver_->Requests(IOCTL_LPTIO_GET_DEVICE_ID).size();
+    EXPECT_TRUE(Write(h, "def", &n)); // outside a document: the port is due
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_GET_DEVICE_ID).size(), ids + 1);
+    ClosePort(h);
+}
+
+TEST_F(MonitorTest, IdTimeZeroIdentifiesOnlyWhenDue) {
+    driver_->printers[0].deviceId = "MFG:EPSON;MDL:TM-T88;";
+    PutDword(u"GetPrtIDTime", 0);
+    ASSERT_TRUE(Attach());
+    HANDLE h = Open(u"LPT1:"); // identifies; a general printer stays due with GetPrtIDTime 0
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_GET_DEVICE_ID).size(), 1u);
+    ASSERT_TRUE(Start(h));
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_GET_DEVICE_ID).size(), 2u);
+    EndDocPort(h);
+    ClosePort(h);
+
+    driver_->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;"; // product line: not due after its open
+    driver_->ClearLog();
+    h = Open(u"LPT1:");
+    ASSERT_TRUE(Start(h));
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_GET_DEVICE_ID).size(), 1u);
+    EndDocPort(h);
+    ClosePort(h);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Single command exchanges with the boot loader (connect 0x80, erase 0x84, run 0x82) and with the
+// user's demo loader (0xB0 connect, 0xB2 erase, 0xB5 read chip code).
+#include "window/frmMain.h"
+
+#include "link/boot_commands.h"
+#include "link/legacy_numbers.h"
+
+#include <QComboBox>
+
+namespace isp {
+
+void frmMain::send_command_80() {
+    flush_input();
+    MSComm1->setInBufferCount(0);
+    MSComm1->setOutBufferCount(0);
+    send_short_command(0x80);
+    wait_on_timer(Timer7, 200, {&reply_ok, &stop_requested});
+}
+
+void frmMain::erase_application() {
+    append_msg(QStringLiteral("We are erasing application flash..."));
+    append_msg(QStringLiteral("正在擦除应用程序区..."));
+    if (open_port() != 0)
+        return;
+    flush_input();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        receiver_armed = kSet;
+        delay_ms(50);
+        if (frame_header) {
+            send_byte(0x46, 0);
+            send_byte(0xB9, 0);
+        }
+        tx_sum = 0;
+        for (uint8_t b : {0x6A, 0x00, 0x07, 0x84})
+            send_byte(b, 1);
+        if (model_family != 0 && !capability_known)
+            erase_size_for_version();
+        const uint8_t sectors = eraseSectorCount({combMcuModel->currentText().toStdString(), data_flash_size,
+                                                  versionIndex(firmware_version.toStdString()),
+                                                  protocol_letter.toStdString(), range_end});
+        send_byte(sectors, 1);
+        send_sum();
+        send_byte(0x16, 1);
+        wait_on_timer(Timer7, 5000, {&reply_ok, &stop_requested});
+        // A stop does not end the tries: the rest follow with waits that end at once.
+        if (reply_ok == kSet)
+            break;
+    }
+    delay_ms(100);
+}
+
+void frmMain::comRun_Click() {
+    send_short_command(0x82);
+    close_port();
+}
+
+namespace {
+
+void demoExchange(frmMain &w, uint8_t command, int waitMs) {
+    w.flush_input();
+    w.demo_reply_ok = kClear;
+    w.demo_stop = kClear;
+    w.MSComm1->setInBufferCount(0);
+    w.MSComm1->setOutBufferCount(0);
+    w.send_demo_command(command);
+    w.wait_on_timer(w.Timer7, waitMs, {&w.demo_reply_ok, &w.demo_stop});
+}
+
+} // namespace
+
+void frmMain::demo_command_B0() {
+    demoExchange(*this, 0xB0, 200);
+}
+void frmMain::demo_command_B2() {
+    demoExchange(*this, 0xB2, 5000);
+}
+void frmMain::demo_command_B5() {
+    demoExchange(*this, 0xB5, 2000);
+}
+
+} // namespace isp
