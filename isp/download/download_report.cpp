@@ -1,5 +1,7 @@
 #include "download/download_report.h"
 
+#include "link/legacy_numbers.h"
+
 #include <cmath>
 
 namespace download {
@@ -24,44 +26,15 @@ QString elapsed_text(int64_t seconds) {
     return last_two_digits(seconds / 60) + QLatin1Char(':') + last_two_digits(seconds % 60);
 }
 
-double leading_number(const QString &text) {
-    int i = 0;
-    while (i < text.size() && text[i].isSpace()) {
-        ++i;
-    }
-    const int start = i;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        ++i;
-    }
-    bool digits = false;
-    while (i < text.size() && text[i].isDigit()) {
-        ++i;
-        digits = true;
-    }
-    if (i < text.size() && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < text.size() && text[i].isDigit()) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits) {
-        return 0;
-    }
-    bool ok = false;
-    const double value = text.mid(start, i - start).toDouble(&ok);
-    return ok ? value : 0;
-}
-
 QString next_ok_count(const QString &count_text) {
-    return QString::number(leading_number(count_text) + 1, 'g', 15);
+    return QString::number(isp::leadingNumber(count_text.toStdString()) + 1, 'g', 15);
 }
 
 QString countdown_text(const QString &report, int seconds_left) {
     const QString n = QString::number(seconds_left);
-    return report + QStringLiteral("\r\n\r\nProgram succeed. / 下载成功.") +
-           QStringLiteral("\r\n\r\nAfter a few seconds re-connect will continue.  ") + n +
-           QStringLiteral("\r\n\r\nChinese:几秒钟后将继续下载下一个 MCU...  ") + n;
+    return report + QStringLiteral("\n\nProgram succeed. / 下载成功.") +
+           QStringLiteral("\n\nAfter a few seconds re-connect will continue.  ") + n +
+           QStringLiteral("\n\nChinese:几秒钟后将继续下载下一个 MCU...  ") + n;
 }
 
 QStringList clock_lines(const QString &protocol_letter, float chip_clock_hz, bool double_speed) {

@@ -24,8 +24,4 @@ QString countdown_text(const QString &report, int seconds_left);
 // clock (half of it when the chip runs 6-clock).
 QStringList clock_lines(const QString &protocol_letter, float chip_clock_hz, bool double_speed);
 
-// The leading number of a text as the tool reads counters and list texts: blanks skipped, an optional
-// sign, digits and a fraction; 0 when the text does not start with a number.
-double leading_number(const QString &text);
-
 } // namespace download

@@ -1,7 +1,8 @@
-// Start-up of the window, the Enter and Esc keys, the stop routines and the deferred save.
+// The first show of the window, the Enter and Esc keys and the stop routines.
 #include "window/frmMain.h"
 
 #include "window/controls.h"
+#include "window/settings_store.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -16,9 +17,16 @@
 namespace isp {
 
 void frmMain::Form_Load() {
+    settings_loaded_ = false;
     unloading = kClear;
-    resize(px(12000), px(9045));
-    // ---- settings: window position and size, then load_settings (restores the model) ----
+    // Position and size are only read: the tool never writes them back.
+    {
+        auto store = settings::open_store();
+        const auto geometry = settings::parse_geometry(settings::section_lookup(*store, settings::kSection));
+        move(px(geometry.left), px(geometry.top));
+        resize(px(geometry.width), px(geometry.height));
+    }
+    load_settings(); // restores the model, which runs the model selection
     connected = kClear;
     init_buffer(0);
     frame_header = kClear;
@@ -33,19 +41,21 @@ void frmMain::Form_Load() {
     auto_increase_armed = kClear;
     load_auto_increase_settings();
     cheAuto_Increase_Click();
-    cobBaudMax->setCurrentIndex(0);
+    cobBaudMax->setCurrentIndex(0); // the Max Baud choice is not kept: every start offers 115200
     if (TabStrip1->currentIndex() != 0)
         TabStrip1->setCurrentIndex(0); // runs TabStrip1_Click
     else
         TabStrip1_Click();
     edit_confirmed = kClear;
-    // ---- settings: load_user_code_settings, then load_demo_settings ----
+    load_user_code_settings();
+    load_demo_settings();
     // The focus holder comes last in the tab order.
     QWidget *last = this;
     while (last->nextInFocusChain() != this)
         last = last->nextInFocusChain();
     if (last != Text1)
         setTabOrder(last, Text1);
+    settings_loaded_ = true;
 }
 
 void frmMain::showEvent(QShowEvent *event) {
@@ -101,12 +111,6 @@ void frmMain::com_Demo_Stop_Click() {
     stop_requested = kSet;
     demo_stop = kSet;
     demo_mode = kClear;
-}
-
-// The settings store comes with the persisted-settings work; until then a change is not kept,
-// but the range boxes of Step 1 follow the model as the deferred save would show them.
-void frmMain::save_settings() {
-    show_isp_ranges();
 }
 
 } // namespace isp

@@ -381,6 +381,18 @@ class frmMain : public QWidget, public WindowState {
 
     // ==== Download sequences and production modes ================================================
     // ---- download: begin ----
+    // Start-up reads the "Settings" section once; the deferred save (Timer3) writes it.
+    void load_settings();
+    void load_user_code_settings();
+    void load_demo_settings();
+    void save_write_ok_count();
+    void comClear_OK_Count_Click();
+    void wire_settings_triggers();
+    std::array<QComboBox *, 4> user_code_boxes() const;
+    std::array<QComboBox *, 4> demo_download_boxes() const;
+    std::array<QComboBox *, 4> demo_user_code_boxes() const;
+    // Set at the end of Form_Load: until then a deferred save waits rather than writing defaults.
+    bool settings_loaded_ = false;
     // ---- download: end ----
 
   protected:

@@ -22,6 +22,7 @@ void frmMain::wire_handlers() {
     wire_image_handlers();
 
     // ---- download ----
+    wire_settings_triggers();
 }
 
 } // namespace isp

@@ -22,10 +22,10 @@ static void ClosePerJobHandle(PortEntry *port) {
     if (HandleUsable(port->portHandle))
         CloseHandle(port->portHandle);
     port->portHandle = INVALID_HANDLE_VALUE;
-    if (port->flags & PORT_OPENED) {
+    // PORT_OPENED stays: the port is a DOS device and the next job opens its raw device again
+    // (never the port's own name, whose first target may be the spooler's pipe).
+    if (port->flags & PORT_OPENED)
         UndefineNonspooledDevice(port);
-        port->flags &= ~PORT_OPENED;
-    }
 }
 
 static HANDLE CreateOutputFile(LPCWSTR path, DWORD share) {

@@ -28,10 +28,10 @@ TEST(NextOkCount, CountsOnFromTheNumberInTheText) {
 }
 
 TEST(CountdownText, ShowsTheReportThenTheSecondsLeftInBothLanguages) {
-    const QString report = QStringLiteral("\r\nProgram OK / 下载 OK");
+    const QString report = QStringLiteral("\nProgram OK / 下载 OK");
     EXPECT_EQ(download::countdown_text(report, 5),
-              report + QStringLiteral("\r\n\r\nProgram succeed. / 下载成功.\r\n\r\n"
-                                      "After a few seconds re-connect will continue.  5\r\n\r\n"
+              report + QStringLiteral("\n\nProgram succeed. / 下载成功.\n\n"
+                                      "After a few seconds re-connect will continue.  5\n\n"
                                       "Chinese:几秒钟后将继续下载下一个 MCU...  5"));
 }
 

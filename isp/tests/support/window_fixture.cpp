@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace qvx_test {
 
@@ -14,6 +16,9 @@ void ensure_app() {
     static char *argv[] = {name, nullptr};
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
+    // Windows that start up read and write the per-user settings: never the real user's file.
+    static QTemporaryDir settings_dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
 }
 
 std::unique_ptr<isp::frmMain> make_window(SeamLog &log, double time_scale) {

@@ -45,8 +45,9 @@ TEST_F(LayoutTest, StepsAndPagesCarryTheirCaptions) {
     EXPECT_EQ(w->Frame3->title(), u("Step3/步骤3: Select COM Port,Max Baud/选择串行口,最高波特率"));
     EXPECT_EQ(w->Frame2->title(), u("Step4/步骤4: Double Speed  设置双倍速, 缺省为普通速度"));
     EXPECT_EQ(w->Frame6->title(), u("Step5/步骤5: Download/下载  先点下载按钮再MCU上电复位-冷启动"));
+    // Start-up restores the first model (QVX73C51KC), which has no soft-emulator image.
     const char *tabs[] = {"选项",     "自定义下载", "ISP DEMO", "检查MCU选项", "自动增量",
-                          "脱机下载", "存储文件",   "硬件帮助", "仿真芯片"};
+                          "脱机下载", "存储文件",   "硬件帮助", "_no_"};
     ASSERT_EQ(w->TabStrip1->count(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(w->TabStrip1->tabText(i), u(tabs[i])) << i;

@@ -2,6 +2,7 @@
 #include "monitor_fixture.h"
 
 #include "lptio_request.h"
+#include "port_list.h"
 
 namespace {
 
@@ -259,6 +260,35 @@ TEST_F(MonitorTest, OpenPortRefusals) {
     HANDLE h = Open(u"LPT1:");
     EXPECT_NE(h, nullptr);
     ClosePort(h);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorTest, PortThatCannotBeConfiguredIsOpenedPerJobThroughItsRawDevice) {
+    auto lpt4 = winapi_sim::AddPort(u"\\Device\\ParallelPort3", winapi_sim::SimPort::Parallel);
+    auto pipe4 = winapi_sim::AddPort(u"\\Device\\NamedPipe\\Spooler\\LPT4", winapi_sim::SimPort::Pipe);
+    lpt4->failGetCommTimeouts = true;
+    winapi_sim::SetDosDevice(u"LPT4", {u"\\Device\\NamedPipe\\Spooler\\LPT4", u"\\Device\\ParallelPort3"});
+    ASSERT_TRUE(Attach());
+    EnterPortListLock();
+    AddPortEntry(WSTR("LPT4:"));
+    LeavePortListLock();
+    // Two jobs while the spooler keeps the port open.
+    HANDLE h = Open(u"LPT4:");
+    ASSERT_NE(h, nullptr);
+    for (const char *job : {"one", "two"}) {
+        DWORD n = 0;
+        ASSERT_TRUE(Start(h)) << job;
+        EXPECT_TRUE(Write(h, job, &n)) << job;
+        EXPECT_TRUE(EndDocPort(h));
+        EXPECT_TRUE(winapi_sim::DosDeviceTargets(u"NONSPOOLED_LPT4").empty()) << job;
+    }
+    ClosePort(h);
+    EXPECT_EQ(lpt4->written, "onetwo");
+    EXPECT_EQ(pipe4->opens, 0);
+    EXPECT_TRUE(driver_->received[0].empty());
 }
 
 } // namespace
