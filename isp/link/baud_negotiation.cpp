@@ -4,7 +4,7 @@
 #include "window/frmMain.h"
 
 #include "link/baud_rates.h"
-#include "image/hex_text.h"
+#include "link/legacy_numbers.h"
 
 #include <QComboBox>
 
@@ -26,7 +26,7 @@ template <typename Window> void sendSummed(Window &w, const std::vector<uint8_t>
 
 int16_t frmMain::calculate_baud(int32_t crystal_frequency, int16_t &MaxNo, int32_t &baud, float &errNumb) {
     return calculateBaud(crystal_frequency, MaxNo, baud, errNumb,
-                         qvx::leading_number(cobBaudMax->currentText().toStdString()));
+                         leadingNumber(cobBaudMax->currentText().toStdString()));
 }
 
 int16_t frmMain::test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L) {
@@ -75,7 +75,7 @@ int16_t frmMain::set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_
         }
         receiver_armed = kSet;
         reply_ok = kClear;
-        const auto rate = static_cast<int32_t>(qvx::leading_number(new_baud.toStdString()));
+        const auto rate = static_cast<int32_t>(leadingNumber(new_baud.toStdString()));
         sendSummed(*this, baudSwitchFrame({newBaud_H, newBaud_L}, rate, chip_clock_hz), 0);
     }
     // The port is left at the new rate whatever happened.

@@ -1,6 +1,6 @@
 #include "link/baud_rates.h"
 
-#include "link/byte_pacing.h"
+#include "link/legacy_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ float clockFromTimingWords(const std::array<uint16_t, 8> &words) {
     int32_t sum = 0;
     for (uint16_t w : words)
         sum += w;
-    int64_t mean = round_half_even(sum / 8.0);
+    int64_t mean = roundHalfEven(sum / 8.0);
     return static_cast<float>(static_cast<int32_t>((mean + 6) * 2061));
 }
 
@@ -48,7 +48,7 @@ int16_t calculateBaud(int32_t crystalFrequency, int16_t &maxNo, int32_t &baud, f
         maxNo = static_cast<int16_t>(i);
         baud = rate;
         errNumb = c.error;
-        return static_cast<int16_t>(round_half_even(c.reload));
+        return static_cast<int16_t>(roundHalfEven(c.reload));
     }
     return -1;
 }
@@ -112,7 +112,7 @@ std::vector<uint8_t> baudTestFrame(ReloadPair r, double testClockHz, int family)
 
 std::vector<uint8_t> baudSwitchFrame(ReloadPair r, int32_t rate, double fullClockHz) {
     int x = std::min(2 * (256 - r.lo), 255);
-    int64_t d = std::max<int64_t>(23, round_half_even(40 - 0.002 * rate));
+    int64_t d = std::max<int64_t>(23, roundHalfEven(40 - 0.002 * rate));
     if (fullClockHz > 68000000)
         d *= 2;
     std::vector<uint8_t> f = {0x6A,
@@ -133,7 +133,7 @@ ClockModeReloads otherSpeedReload(ReloadPair negotiated, bool chipInDoubleSpeed)
     ClockModeReloads out;
     if (chipInDoubleSpeed) {
         out.doubleSpeed = negotiated;
-        int32_t m = static_cast<int32_t>(round_half_even(n / 2.0));
+        int32_t m = static_cast<int32_t>(roundHalfEven(n / 2.0));
         out.normal = reloadBytes(m);
     } else {
         out.normal = negotiated;

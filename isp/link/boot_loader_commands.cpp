@@ -3,7 +3,7 @@
 #include "window/frmMain.h"
 
 #include "link/boot_commands.h"
-#include "link/status_frame.h"
+#include "link/legacy_numbers.h"
 
 #include <QComboBox>
 

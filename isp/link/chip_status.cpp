@@ -2,6 +2,7 @@
 // the Test Option labels, and the firmware-version tables used when the chip sent no capability byte.
 #include "window/frmMain.h"
 
+#include "link/legacy_numbers.h"
 #include "link/status_frame.h"
 #include "window/controls.h"
 
@@ -85,10 +86,6 @@ void frmMain::show_chip_info_labels(uint8_t, uint8_t, uint8_t options, int16_t) 
         label->setEnabled(true);
         label->setVisible(true);
     }
-}
-
-QString frmMain::end_suffix() const {
-    return QStringLiteral(" (End: ") + time_hhmmss() + QStringLiteral(")");
 }
 
 void frmMain::hide_chip_info_labels() {

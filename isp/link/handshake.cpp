@@ -4,7 +4,7 @@
 #include "window/frmMain.h"
 
 #include "link/baud_rates.h"
-#include "link/byte_pacing.h"
+#include "link/legacy_numbers.h"
 #include "link/status_frame.h"
 
 #include <QComboBox>
@@ -155,7 +155,8 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         if (options_read)
             return 0;
         beep_times(3);
-        append_msg(QStringLiteral("Handshake is failed. / 握手失败") + end_suffix());
+        append_msg(QStringLiteral("Handshake is failed. / 握手失败") +
+                   QString::fromStdString(endSuffix(time_hhmmss().toStdString())));
         return -1;
     }
 
@@ -173,7 +174,8 @@ int16_t frmMain::negotiate_baud(int32_t &newbaud) {
     };
     auto failed = [this] {
         beep_times(3);
-        append_msg(QStringLiteral("Handshake is failed. / 握手失败") + end_suffix());
+        append_msg(QStringLiteral("Handshake is failed. / 握手失败") +
+                   QString::fromStdString(endSuffix(time_hhmmss().toStdString())));
         return int16_t(-1);
     };
 
@@ -184,7 +186,7 @@ int16_t frmMain::negotiate_baud(int32_t &newbaud) {
     ReloadPair reload;
     while (!confirmed && tries < 4) {
         int16_t n =
-            calculate_baud(static_cast<int32_t>(round_half_even(chip_clock_hz)), search, rate, baud_error);
+            calculate_baud(static_cast<int32_t>(roundHalfEven(chip_clock_hz)), search, rate, baud_error);
         if (n == -1)
             break;
         if (MSComm1->PortOpen())

@@ -3,7 +3,7 @@
 #include "window/frmMain.h"
 
 #include "link/boot_commands.h"
-#include "link/status_frame.h"
+#include "link/legacy_numbers.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -66,7 +66,7 @@ void frmMain::comLock_Click() {
                 const QString text = Option0[0]->isChecked()
                                          ? QStringLiteral("Lock Chip, set 6 Clock OK/双倍速成功")
                                          : QString();
-                append_msg(text + end_suffix());
+                append_msg(text + QString::fromStdString(endSuffix(time_hhmmss().toStdString())));
                 done = true;
             }
         }
@@ -124,7 +124,7 @@ void frmMain::comLock_Click() {
                     text += QStringLiteral("Set OSC Control OK\r\n");
                 options_read = kSet;
                 if (!text.isEmpty())
-                    append_msg(text + end_suffix());
+                    append_msg(text + QString::fromStdString(endSuffix(time_hhmmss().toStdString())));
             } else if (rx_buffer[13] == o) {
                 append_msg(QStringLiteral("Config option OK. / 设置选项成功。"));
             }

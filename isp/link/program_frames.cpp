@@ -1,6 +1,6 @@
 #include "link/program_frames.h"
 
-#include "link/byte_pacing.h"
+#include "link/legacy_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,7 +169,7 @@ std::optional<RangePlan> planRange(int32_t start, int32_t end, int blockSize, in
 
 int32_t progressValue(int64_t pastEnd, int32_t start, int32_t end) {
     if (start > 0x7FFF || end > 0x7FFF)
-        return static_cast<int32_t>(round_half_even(pastEnd / 256.0));
+        return static_cast<int32_t>(roundHalfEven(pastEnd / 256.0));
     return static_cast<int32_t>(pastEnd);
 }
 

@@ -3,7 +3,7 @@
 // sum, retries with a pacing fallback, the firmware size limit and the progress display.
 #include "window/frmMain.h"
 
-#include "image/hex_text.h"
+#include "link/legacy_numbers.h"
 #include "link/program_frames.h"
 
 #include <QLabel>
@@ -14,7 +14,7 @@
 namespace isp {
 
 int frmMain::set_answer_timeout() {
-    const int ms = answerTimeoutMs(chip_clock_hz, qvx::leading_number(MSComm1->Settings().toStdString()));
+    const int ms = answerTimeoutMs(chip_clock_hz, leadingNumber(MSComm1->Settings().toStdString()));
     Timer7->arm(ms);
     return ms;
 }

@@ -1,8 +1,6 @@
 #include "link/status_frame.h"
 
-#include "image/hex_text.h"
-
-#include <cmath>
+#include "link/legacy_numbers.h"
 
 namespace isp {
 
@@ -86,10 +84,6 @@ std::string firmwareVersionText(uint8_t versionByte) {
     std::string hex = hexByte(versionByte);
     std::string text = std::string(1, hex[0]) + "." + hex[1];
     return text == "0.0" ? std::string() : text;
-}
-
-int versionIndex(std::string_view firmwareVersion) {
-    return static_cast<int>(std::floor(qvx::leading_number(firmwareVersion) * 10 + 0.5));
 }
 
 int dataFlashSizeFromCapability(uint8_t capability) {

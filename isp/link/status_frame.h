@@ -49,11 +49,6 @@ std::string chipModelText(std::string_view chipCode, std::string_view chipSubcod
 // "2.8" for 0x28, "3.A" for 0x3A; version 0x00 gives the empty text.
 std::string firmwareVersionText(uint8_t versionByte);
 
-// Version index of a firmware version text: Int(value x 10 + 0.5), the value being the number at
-// the start of the text; "2.8" gives 28, "3.A" gives 30, "" gives 0. Rules for firmware 2.8 or
-// later compare it with 28.
-int versionIndex(std::string_view firmwareVersion);
-
 // Data-flash size from bits 0..1 of the capability byte: 1024, 1536, 2048, 2560.
 int dataFlashSizeFromCapability(uint8_t capability);
 

@@ -279,8 +279,6 @@ class frmMain : public QWidget, public WindowState {
     void report_chip_info(uint8_t version, uint8_t letter, uint8_t options);
     void show_chip_info_labels(uint8_t version, uint8_t letter, uint8_t options, int16_t unused);
     void hide_chip_info_labels();
-    // " (End: hh:mm:ss)", the end of a failure or result line, with the time of day now.
-    QString end_suffix() const;
     void erase_size_for_version();
     void frame_header_for_version();
     // Baud negotiation.

@@ -87,14 +87,6 @@ TEST(StatusFrame, ModelTextsFromChipCodes) {
     EXPECT_EQ(hexByte(0x0A), "0A");
 }
 
-TEST(StatusFrame, VersionIndexComparesTenthsOfAVersion) {
-    EXPECT_EQ(versionIndex("2.8"), 28);
-    EXPECT_EQ(versionIndex("2.7"), 27);
-    EXPECT_EQ(versionIndex("3.A"), 30); // a hex digit after the point ends the number
-    EXPECT_EQ(versionIndex("0.3"), 3);
-    EXPECT_EQ(versionIndex(""), 0);
-}
-
 TEST(StatusFrame, VersionTextsAndTables) {
     EXPECT_EQ(firmwareVersionText(0x28), "2.8");
     EXPECT_EQ(firmwareVersionText(0x3A), "3.A");
