@@ -50,8 +50,7 @@ void frmMain::combMcuModel_Click() {
         set_tab_caption(QStringLiteral("TJXZ"), QStringLiteral("_no_"));
         TabStrip1_Click(); // leaves a page whose tab no longer applies
     }
-    // The chip facts shown for an earlier model are cleared by the handshake code's
-    // hide_chip_info_labels once it is part of the window.
+    hide_chip_info_labels(); // chip facts shown for an earlier model no longer apply
     Timer3->enable(); // the deferred save shows the new ranges
     enable_setup_controls();
     layout_option_panel();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -123,7 +124,9 @@ TEST_F(ImageWindowTest, ModelSelectionSetsTheLayoutAndTheDeferredSaveShowsTheRan
     EXPECT_EQ(w->TabStrip1->tabText(w->tab_index_for_key("TJXZ")), u("脱机下载"));
     EXPECT_FALSE(w->comDownSoft_ICE->isEnabled());
 
+    w->LabLock[3]->setVisible(true); // chip facts of the last Test Option
     select_model("QVX73C58KD");
+    EXPECT_TRUE(w->LabLock[3]->isHidden());
     EXPECT_EQ(w->TabStrip1->tabText(w->tab_index_for_key("ISP DEMO")), "_no_");
     EXPECT_EQ(w->TabStrip1->tabText(w->tab_index_for_key("TJXZ")), "_no_");
     EXPECT_TRUE(w->comDownSoft_ICE->isEnabled());
