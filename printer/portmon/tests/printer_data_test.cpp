@@ -259,3 +259,29 @@ TEST_F(MonitorTest, IdTimeZeroIdentifiesOnlyWhenDue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorTest, DeviceIdThroughThePortHandleIdentifiesThePrinter) {
+    // The driver cannot read the ID (no table matched at the open); the port's own driver can.
+    driver_->printers[0].deviceId = "MFG:Nobody;MDL:None;";
+    ASSERT_TRUE(Attach());
+    HANDLE h = Open(u"LPT1:");
+    ASSERT_NE(h, nullptr);
+    lpt_[0]->deviceId = "MFG:VORTA;MDL:YV-80;";
+    char out[64];
+    DWORD returned = 0;
+    ASSERT_TRUE(GetPrinterDataFromPort(h, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0, (LPWSTR)out,
+                                       sizeof(out), &returned));
+    EXPECT_EQ(std::string(out, returned), "MFG:VORTA;MDL:YV-80;");
+    // Now known as a product-line printer: the next write goes through the driver in mode 1.
+    DWORD n;
+    EXPECT_TRUE(Write(h, "x", &n));
+    auto writes = driver_->Requests(IOCTL_LPTIO_WRITE);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].command & 0xF, 1u);
+    EXPECT_TRUE(writes[0].command & REQ_PRODUCT_LINE);
+    ClosePort(h);
+}
+
+} // namespace
