@@ -197,7 +197,7 @@ class frmMain : public QWidget, public WindowState {
     void Timer8_Timer();
     void Timer9_Timer(); // the connection hints; defined by the handshake code
     void Timer10_Timer();
-    void Timer11_Timer(); // the end of the edit confirmation; the hex view may extend it
+    void Timer11_Timer(); // the end of the edit confirmation; defined with the hex view
     void Timer_beep_Timer();
     void TimerUnload_Timer();
 

@@ -1,17 +1,11 @@
-// Ticks whose work belongs to other parts of the tool. These defaults keep the timers one-shot
-// until the handshake code (connection hints, Timer9) and the hex view (end of the edit
-// confirmation, Timer11) define the real ticks, which take precedence at link time.
+// The tick whose work belongs to the handshake code (the connection hints). This default keeps
+// Timer9 one-shot until that code defines the real tick, which takes precedence at link time.
 #include "window/frmMain.h"
 
 namespace isp {
 
 __attribute__((weak)) void frmMain::Timer9_Timer() {
     Timer9->stop();
-}
-
-__attribute__((weak)) void frmMain::Timer11_Timer() {
-    Timer11->stop();
-    edit_confirmed = kClear;
 }
 
 } // namespace isp

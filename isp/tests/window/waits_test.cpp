@@ -3,7 +3,9 @@
 #include "support/window_fixture.h"
 #include "window/operation_guard.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ TEST_F(Waits, EnablingARunningTimerDoesNotRestartIt) {
     w->set_long_wait_scale(1.0);
     w->Timer3->enable();
     ASSERT_TRUE(w->Timer3->running());
-    qvx_test::pump_for(60);
+    QThread::msleep(60); // time passes, but no tick can be delivered without the event loop
     const int before = w->Timer3->remainingTime();
     w->Timer3->enable(); // a second change of the same burst
     EXPECT_LE(w->Timer3->remainingTime(), before);
@@ -124,7 +126,10 @@ TEST_F(Waits, OneOperationAtATime) {
 TEST_F(Waits, EditConfirmationEndsOnItsTick) {
     w->edit_confirmed = kSet;
     w->Timer11->arm();
-    qvx_test::pump_for(400);
+    QElapsedTimer t;
+    t.start();
+    while (w->edit_confirmed && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(w->edit_confirmed, kClear);
     EXPECT_FALSE(w->Timer11->running());
 }
