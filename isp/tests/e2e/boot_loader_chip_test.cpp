@@ -168,6 +168,8 @@ TEST(BootLoaderChip, ServesCommandsAtItsRate) {
     // A frame with a bad sum gets no answer; the run command gets none either and ends the loader.
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF1, 0x16}, 60ms).empty());
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16}, 60ms).empty());
+    for (int i = 0; i < 100 && !chip.running(); ++i)
+        std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(chip.running());
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16}, 60ms).empty());
     EXPECT_EQ(chip.framesOfKind(0x80).size(), 2u);

@@ -354,6 +354,30 @@ TEST_F(BootLoaderDownload, RefusedRateMovesToTheNextCandidate) {
     EXPECT_NEAR(chip->chipRate(), 57600, 100);
 }
 
+TEST_F(BootLoaderDownload, RateThePortCannotRunIsSkippedWithoutATry) {
+    selectModel("QVX73C58KD+");
+    startChip(ChipModel{});
+    window->MSComm1->refuse_baud_rate(115200);
+    EXPECT_EQ(connect(), 57600);
+    std::vector<peers::ReceivedFrame> tests = chip->framesOfKind(0x8F);
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(tests.back().bytes[5], 256 - 6);
+    EXPECT_NEAR(chip->chipRate(), 57600, 100);
+}
+
+TEST_F(BootLoaderDownload, DemoModeHintsAskForTheSerialSettings) {
+    window->demo_mode = -1;
+    window->Timer9->start();
+    window->Timer9_Timer();
+    EXPECT_FALSE(window->Timer9->isActive());
+    EXPECT_EQ(log.beeps, 2);
+    const QStringList lines = messages().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], "连接失败，请尝试以下操作：");
+    EXPECT_EQ(lines[2], " 2.检查波特率、奇偶位、数据位、停止位是否正确。");
+    EXPECT_EQ(lines[6], "   或需退回升级，或 MCU 已损坏。");
+}
+
 TEST_F(BootLoaderDownload, ShortStatusFrameGoesStraightToTheNegotiation) {
     selectModel("QVX73C58KD+");
     ChipModel m;

@@ -141,10 +141,14 @@ double BootLoaderChip::wireSeconds() const {
 }
 
 unsigned BootLoaderChip::toolRate() const {
-    struct termios2 t {};
-    if (speed_fd_ < 0 || ioctl(speed_fd_, TCGETS2, &t) != 0)
-        return line_.lineSpeed();
-    return t.c_ospeed;
+    for (int attempt = 0; attempt < 3 && speed_fd_ >= 0; ++attempt) {
+        struct termios2 t {};
+        if (ioctl(speed_fd_, TCGETS2, &t) == 0)
+            return last_rate_ = t.c_ospeed;
+    }
+    // No reading: the rate has not changed as far as we know.
+    const unsigned known = last_rate_;
+    return known ? known : line_.lineSpeed();
 }
 
 bool BootLoaderChip::ratesAgree(double chip, unsigned tool) const {

@@ -121,6 +121,7 @@ class BootLoaderChip {
 
     PtyPair &line_;
     int speed_fd_ = -1;
+    mutable std::atomic<unsigned> last_rate_{0};
     ChipModel model_;
     ChipFaults faults_;
     std::thread thread_;
