@@ -48,6 +48,8 @@ void setCreateDeviceFailure(NTSTATUS status); // STATUS_SUCCESS: IoCreateDevice 
 void setAttachFailure(bool fail);
 void setPowerRequestFailure(NTSTATUS status); // PoRequestPowerIrp refuses with this status
 void setIdleCounterAvailable(bool available);
+// The DPC of an expired timer runs this much later, as if another processor were still busy with it.
+void setTimerDpcLatency(uint64_t units);
 
 // ---- the power manager's view ----
 DEVICE_POWER_STATE reportedPowerState(PDEVICE_OBJECT device); // last PoSetPowerState

@@ -46,6 +46,7 @@ struct Kernel {
     bool attachFailure = false;
     NTSTATUS powerRequestFailure = STATUS_SUCCESS;
     bool idleCounterAvailable = true;
+    uint64_t timerDpcLatency = 0;
 
     std::unordered_map<PIRP, std::function<void(PIRP)>> finalizers; // who gets a request back at the top
     std::unordered_map<PIRP, int> powerStarts;

@@ -27,6 +27,9 @@ uint64_t now() {
 uint64_t stalledMicroseconds() {
     return K().stalledUs;
 }
+void setTimerDpcLatency(uint64_t units) {
+    K().timerDpcLatency = units;
+}
 
 void schedule(uint64_t due, std::function<void()> fn) {
     K().deviceEvents.emplace(std::make_pair(due, K().sequence++), std::move(fn));
@@ -46,8 +49,13 @@ static void fireTimer(PKTIMER timer) {
     timers.erase(std::remove(timers.begin(), timers.end(), timer), timers.end());
     timer->Header.Inserted = 0;
     timer->Header.SignalState = 1;
-    if (timer->Dpc != nullptr)
-        KeInsertQueueDpc(timer->Dpc, nullptr, nullptr);
+    PKDPC dpc = timer->Dpc;
+    if (dpc == nullptr)
+        return;
+    if (K().timerDpcLatency == 0)
+        KeInsertQueueDpc(dpc, nullptr, nullptr);
+    else
+        schedule(K().now + K().timerDpcLatency, [dpc] { KeInsertQueueDpc(dpc, nullptr, nullptr); });
 }
 
 // Runs the next thing that is due; the clock moves forward, up to `deadline`, when nothing is due now.

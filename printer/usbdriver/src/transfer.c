@@ -371,7 +371,8 @@ NTSTATUS NTAPI TransferCompletion(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID C
             if (!NT_SUCCESS(HandOverBounce(DeviceObject, Irp, ctx, got, TRUE)))
                 SetResult(Irp, STATUS_INSUFFICIENT_RESOURCES, 0);
         } else {
-            if (ctx->IsRead && NT_SUCCESS(status))
+            /* The chunk that just finished counts: its bytes did move. */
+            if (NT_SUCCESS(status))
                 ctx->DoneCount += got;
             SetResult(Irp, status, ctx->DoneCount);
         }

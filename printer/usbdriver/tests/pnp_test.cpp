@@ -255,3 +255,25 @@ TEST_F(PnpTest, UnknownPnpRequestsPassDownUntouched) {
     EXPECT_EQ(STATUS_NOT_SUPPORTED, ntsim::pnp(m->printer, 0x07 /* query device relations */));
     EXPECT_EQ(0x07, m->printer.entries(UsbLogEntry::Pnp).back().request);
 }
+
+TEST_F(PnpTest, QueryStopLetsTheChunkInFlightFinishAndCountsIt) {
+    ntsim::File *pv = startAndOpen(u"\\PV");
+    ntsim::BulkStep slow;
+    slow.delay = 500 * ntsim::kMs;
+    m->printer.steps[2].push_back(slow);
+    PageBuffer buffer(5000, 0);
+    auto data = pattern(5000);
+    std::copy(data.begin(), data.end(), buffer.data());
+    auto write = pv->writeAsync(buffer.data(), 5000);
+    EXPECT_FALSE(write->done);
+    EXPECT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_QUERY_STOP_DEVICE));
+    EXPECT_TRUE(write->done);
+    EXPECT_GE(ntsim::now(), 500 * ntsim::kMs);
+    // No further chunk is sent once the stop is pending; the one that went out is reported.
+    EXPECT_EQ(STATUS_SUCCESS, write->status);
+    EXPECT_EQ(4096u, write->information);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 4096), m->printer.received[2]);
+    EXPECT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_STOP_DEVICE));
+    EXPECT_EQ(STATUS_SUCCESS, m->start());
+    EXPECT_EQ(STATUS_SUCCESS, m->open(u"\\PV")->write(data.data(), 10, nullptr));
+}

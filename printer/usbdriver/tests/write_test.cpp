@@ -288,3 +288,23 @@ TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
         EXPECT_EQ(1, m->ext()->IoCount);
     }
 }
+
+TEST_F(WriteTest, TimeoutDpcStillOnItsWayWhenTheWriteCompletesReleasesTheContextLast) {
+    // The timer expires at 2 s but its DPC runs only at 2.010 s; the printer answers at 2.005 s. The
+    // completion can no longer cancel the timer, so the DPC ends the request, with the printer's answer.
+    ntsim::setTimerDpcLatency(10 * ntsim::kMs);
+    ntsim::File *jx = startAndOpen(u"\\JX");
+    BulkStep slow;
+    slow.delay = 2005 * ntsim::kMs;
+    m->printer.steps[0].push_back(slow);
+    std::vector<uint8_t> data(1000, 3);
+    auto write = jx->writeAsync(data.data(), 1000);
+    ntsim::advance(2007 * ntsim::kMs);
+    EXPECT_FALSE(write->done); // answered, but held until the DPC has let go of the context
+    EXPECT_EQ(1u, m->printer.bulkLengths(0).size());
+    ntsim::wait(write);
+    EXPECT_EQ(STATUS_SUCCESS, write->status);
+    EXPECT_EQ(1000u, write->information);
+    EXPECT_EQ(1, m->ext()->IoCount);
+    EXPECT_TRUE(m->printer.entries(UsbLogEntry::CancelledBulk).empty());
+}
