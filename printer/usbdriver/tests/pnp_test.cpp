@@ -277,3 +277,15 @@ TEST_F(PnpTest, QueryStopLetsTheChunkInFlightFinishAndCountsIt) {
     EXPECT_EQ(STATUS_SUCCESS, m->start());
     EXPECT_EQ(STATUS_SUCCESS, m->open(u"\\PV")->write(data.data(), 10, nullptr));
 }
+
+TEST_F(PnpTest, FailedAbortStopsAtThatPipeAndLeavesTheMarksSet) {
+    ASSERT_NE(nullptr, startAndOpen(u"\\JX"));
+    m->printer.abortPipeFailures = {STATUS_UNSUCCESSFUL};
+    EXPECT_EQ(STATUS_UNSUCCESSFUL, AbortOpenPipes(m->fdo()));
+    EXPECT_EQ(1u, m->printer.entries(UsbLogEntry::AbortPipe).size());
+    EXPECT_NE(0u, m->ext()->InterfaceInfo->Pipes[0].PipeFlags);
+    EXPECT_NE(0u, m->ext()->InterfaceInfo->Pipes[1].PipeFlags);
+    EXPECT_EQ(2u, m->ext()->OpenPipeCount);
+    EXPECT_EQ(STATUS_SUCCESS, AbortOpenPipes(m->fdo()));
+    EXPECT_EQ(0u, m->ext()->OpenPipeCount);
+}

@@ -225,3 +225,17 @@ TEST_F(ReadTest, TransfersSurviveAnyFailedAllocationWithoutLeaks) {
         ntsim::setMdlFailure(nullptr);
     }
 }
+
+TEST_F(ReadTest, BufferThatCannotBeMappedFailsTheResidualDelivery) {
+    ntsim::File *jx = startAndOpen(u"\\JX");
+    m->printer.queueRead(1, {1, 2, 3, 4, 5, 6});
+    uint8_t buffer[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(STATUS_SUCCESS, jx->read(buffer, 2, &got)); // keeps 4 bytes
+    ntsim::setMappingFailure([] { return true; });
+    EXPECT_EQ(STATUS_INSUFFICIENT_RESOURCES, jx->read(buffer, 2, &got));
+    EXPECT_EQ(0u, got);
+    ntsim::setMappingFailure(nullptr);
+    ASSERT_EQ(STATUS_SUCCESS, jx->read(buffer, 4, &got)); // nothing was lost
+    EXPECT_EQ((std::vector<uint8_t>{3, 4, 5, 6}), std::vector<uint8_t>(buffer, buffer + 4));
+}
