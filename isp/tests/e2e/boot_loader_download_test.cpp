@@ -261,6 +261,20 @@ TEST_F(BootLoaderDownload, FirmwareSizeLimitCutsTheRange) {
         ASSERT_EQ(flash[a], 0xFF);
 }
 
+TEST_F(BootLoaderDownload, OneBlockRangeOfA55KdPlusIsReallySent) {
+    selectModel("QVX73C55KD+");
+    ChipModel m;
+    m.subcode = 0x05;
+    startChip(m);
+    ASSERT_EQ(connect(), 115200);
+    EXPECT_EQ(window->data_flash_size, 0); // the model fixes its data flash
+    fillBuffer(0x0300, 0x03FF);
+    window->erase_application();
+    EXPECT_EQ(program(), 0);
+    expectFlashHoldsTheRange();
+    EXPECT_EQ(chip->framesOfKind(peers::kProgramFrame).size(), 2u);
+}
+
 TEST_F(BootLoaderDownload, FamilyOneChipFallsBackWhenTheFastRatesFail) {
     selectModel("QVX73LE58AD");
     ChipModel m;
