@@ -6,9 +6,16 @@ namespace isp {
 
 std::vector<uint8_t> commandFrame(uint8_t command, const std::vector<uint8_t> &arguments) {
     size_t length = arguments.size() + 6;
-    std::vector<uint8_t> f = {0x6A, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF),
-                              command};
-    f.insert(f.end(), arguments.begin(), arguments.end());
+    // Built byte by byte into reserved room: the optimised build's bounds check misreads an
+    // insert behind a four-byte initialiser list.
+    std::vector<uint8_t> f;
+    f.reserve(length);
+    f.push_back(0x6A);
+    f.push_back(static_cast<uint8_t>(length >> 8));
+    f.push_back(static_cast<uint8_t>(length & 0xFF));
+    f.push_back(command);
+    for (uint8_t a : arguments)
+        f.push_back(a);
     unsigned sum = 0;
     for (uint8_t b : f)
         sum += b;

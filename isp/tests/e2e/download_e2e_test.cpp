@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -365,6 +366,41 @@ TEST_F(DownloadE2E, ClosingWhileIdleSendsTheRunCommandOncePerCloseRequest) {
     std::vector<uint8_t> twice(run);
     twice.insert(twice.end(), run.begin(), run.end());
     EXPECT_EQ(bytes, twice);
+}
+
+TEST_F(DownloadE2E, AModelWithoutOptionsStepIsProgrammedAndRunWithoutAnOptionsFrame) {
+    ChipModel model;
+    model.letter = 'B';
+    model.chipCode = 0x58; // QVX73LE58AD
+    model.subcode = 0x00;
+    start_chip(model);
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73LE58AD"));
+    open_file(write_hex_file(700));
+
+    w.comDownload[0]->click();
+
+    EXPECT_TRUE(messages().contains(QStringLiteral("Program OK / 下载 OK"))) << messages().toStdString();
+    EXPECT_TRUE(chip_->framesOfKind(0x8D).empty());
+    EXPECT_TRUE(chip_->running());
+    const auto flash = chip_->flash();
+    EXPECT_TRUE(std::equal(image_.begin(), image_.end(), flash.begin()));
+}
+
+TEST_F(DownloadE2E, TestOptionOnALetterBChipReportsItsFirmwareVersion) {
+    ChipModel model;
+    model.letter = 'B';
+    model.chipCode = 0x58;
+    model.subcode = 0x00;
+    start_chip(model);
+    auto &w = open_window();
+
+    w.comReadChipLock->click();
+
+    EXPECT_TRUE(messages().contains(QStringLiteral("Read MCU Firmware Version OK. / 读版本号成功.")))
+        << messages().toStdString();
+    EXPECT_FALSE(messages().contains(QStringLiteral("External clock:")));
+    EXPECT_TRUE(w.comReadChipLock->isEnabled());
 }
 
 } // namespace
