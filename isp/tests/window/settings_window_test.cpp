@@ -47,14 +47,16 @@ class SettingsWindow : public ::testing::Test {
 };
 
 TEST_F(SettingsWindow, StartUpAppliesTheStoredChoicesAndFallsBackWhereAValueIsUnusable) {
-    write_file("[Settings]\n"
+    write_file("[Settings]\nDeviceProducts=22\n"
                "%U5B89%U5168%U9501=6\n" // 安全锁
                "fillbyte=ff\nCOM_port=12\nBeepYesNo=true\nDalay_ReDownLoad=3\nWrite_OK_Count=41\n"
                "UserCodeBaud=5\nUserCodeParity=x\nISP_DEMO_DownLoad_Parity=1\nISP_DEMO_UserCodeStopBits=2\n"
                "MainWidth=15000\nMainHeight=wide\n");
     auto w = qvx_test::make_window(log_);
     w->Form_Load();
-    EXPECT_TRUE(w->Option0[0]->isChecked());
+    EXPECT_EQ(w->combMcuModel->currentText(), QStringLiteral("QVX73C58KD"));
+    EXPECT_EQ(w->model_family, 0);
+    EXPECT_TRUE(w->Option0[0]->isChecked()); // over the option panel's defaults
     EXPECT_TRUE(w->Option1[0]->isChecked());
     EXPECT_FALSE(w->Option2[0]->isChecked());
     EXPECT_TRUE(w->optFillbyte[0]->isChecked()); // only "00" means 00
@@ -120,6 +122,20 @@ TEST_F(SettingsWindow, ClearingTheCounterAsksOnlyWhenThereIsSomethingToClearAndA
     w->comClear_OK_Count->click();
     EXPECT_EQ(w->txtWrite_OK_Count->text(), QStringLiteral("0"));
     EXPECT_EQ(stored(QStringLiteral("Write_OK_Count")), QStringLiteral("0"));
+}
+
+TEST_F(SettingsWindow, AFirstStartWritesTheSectionHalfASecondLaterAndOpensNoPort) {
+    auto w = qvx_test::make_window(log_);
+    w->Form_Load();
+    EXPECT_FALSE(w->MSComm1->PortOpen());
+    EXPECT_EQ(stored(QStringLiteral("DeviceProducts")), std::nullopt);
+    ASSERT_TRUE(w->Timer3->running()); // started by restoring the model
+    wait_for_save(*w);
+    EXPECT_EQ(stored(QStringLiteral("DeviceProducts")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("安全锁")), QStringLiteral("2"));
+    EXPECT_EQ(w->combMcuModel->currentIndex(), 0);
+    EXPECT_TRUE(w->optBeepYes->isChecked());
+    EXPECT_EQ(w->comDalay_ReDownLoad->currentText(), QStringLiteral("5"));
 }
 
 } // namespace
