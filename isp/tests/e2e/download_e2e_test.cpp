@@ -28,6 +28,7 @@
 #include <string>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -182,7 +183,14 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
     ASSERT_TRUE(w.auto_increase_armed);
 
     std::vector<std::vector<uint8_t>> flashes;
+    std::set<QString> countdown;
     Watch watch([&] {
+        const QString text = messages();
+        for (const char *n : {"2", "1"})
+            if (text.endsWith(QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ") +
+                              QLatin1String(n)) &&
+                text.contains(QStringLiteral("Program succeed. / 下载成功.")))
+                countdown.insert(QLatin1String(n));
         if (chip_->running() && flashes.size() < 3) {
             flashes.push_back(chip_->flash());
             if (flashes.size() < 3) {
@@ -200,6 +208,7 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
         EXPECT_EQ(flashes[chip][0x101], chip + 1) << chip;
         EXPECT_EQ(flashes[chip][0x102], image_[0x102]) << chip;
     }
+    EXPECT_EQ(countdown, (std::set<QString>{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("3"));
     EXPECT_EQ(w.texAuto_Increase[2]->text(), QStringLiteral("0004"));
     EXPECT_FALSE(w.MSComm1->PortOpen());
