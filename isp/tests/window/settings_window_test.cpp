@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -136,6 +140,45 @@ TEST_F(SettingsWindow, AFirstStartWritesTheSectionHalfASecondLaterAndOpensNoPort
     EXPECT_EQ(w->combMcuModel->currentIndex(), 0);
     EXPECT_TRUE(w->optBeepYes->isChecked());
     EXPECT_EQ(w->comDalay_ReDownLoad->currentText(), QStringLiteral("5"));
+}
+
+TEST_F(SettingsWindow, OnlyTheEventsThatAlwaysSavedStartTheDeferredSave) {
+    auto w = qvx_test::make_window(log_);
+    w->Form_Load();
+    wait_for_save(*w);
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"fill byte chosen from the keyboard", [&] { w->optFillbyte[0]->setChecked(true); }, false},
+        {"mouse released over the fill byte",
+         [&] {
+             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(w->optFillbyte[1], &release);
+         },
+         true},
+        {"beep NO clicked", [&] { w->optBeepNo->click(); }, true},
+        {"beep YES chosen", [&] { w->optBeepYes->setChecked(true); }, false},
+        {"beep YES loses the focus",
+         [&] {
+             QFocusEvent out(QEvent::FocusOut);
+             QCoreApplication::sendEvent(w->optBeepYes, &out);
+         },
+         true},
+        {"ISP DEMO user-code baud chosen", [&] { w->cob_DEMO_UserCode_Baud->setCurrentIndex(4); }, false},
+        {"custom-command baud chosen", [&] { w->cobUserCodeBaud->setCurrentIndex(4); }, true},
+        {"COM port chosen", [&] { w->combCommPort->setCurrentIndex(1); }, true},
+        {"re-download delay chosen", [&] { w->comDalay_ReDownLoad->setCurrentIndex(1); }, false},
+    };
+    for (const Case &c : cases) {
+        c.act();
+        EXPECT_EQ(w->Timer3->running(), c.saves) << c.what;
+        wait_for_save(*w);
+    }
+    EXPECT_EQ(stored(QStringLiteral("ISP_DEMO_UserCodeBaud")), QStringLiteral("4")); // with a later save
 }
 
 } // namespace
