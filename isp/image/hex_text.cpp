@@ -1,7 +1,5 @@
 #include "image/hex_text.h"
 
-#include <cmath>
-
 namespace qvx {
 
 std::string_view trim_blanks(std::string_view text) {
@@ -70,46 +68,6 @@ std::string hex_field(uint32_t value, int width) {
         value >>= 4;
     }
     return out;
-}
-
-double leading_number(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    double value = 0;
-    double scale = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (scale == 0) {
-                value = value * 10 + (c - '0');
-            } else {
-                value += (c - '0') * scale;
-                scale /= 10;
-            }
-        } else if (c == '.' && scale == 0) {
-            scale = 0.1;
-        } else {
-            break;
-        }
-        if (value > 1e18)
-            break;
-    }
-    return negative ? -value : value;
-}
-
-int32_t whole_number(std::string_view text) {
-    double v = std::nearbyint(leading_number(text)); // default rounding: halves to even
-    if (v > 1e9)
-        v = 1e9;
-    if (v < -1e9)
-        v = -1e9;
-    return static_cast<int32_t>(v);
 }
 
 } // namespace qvx

@@ -29,11 +29,4 @@ std::optional<int32_t> hex_whole_value(std::string_view text);
 // Upper-case hexadecimal form of the value, zero-padded on the left and cut to its last `width` digits.
 std::string hex_field(uint32_t value, int width);
 
-// The number at the start of a text as the old numeric conversion reads it: leading blanks skipped,
-// an optional sign, digits with at most one decimal point; 0 when the text starts with anything else.
-double leading_number(std::string_view text);
-
-// leading_number rounded to a whole number (halves to the even neighbour), limited to +-1e9.
-int32_t whole_number(std::string_view text);
-
 } // namespace qvx

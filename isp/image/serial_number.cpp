@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/hex_text.h"
+#include "link/legacy_numbers.h"
 
 namespace qvx {
 
@@ -47,7 +48,7 @@ SerialFormat serial_format_from_setting(std::string_view text) {
     if (t.empty() ||
         !((t.front() >= '0' && t.front() <= '9') || t.front() == '.' || t.front() == '+' || t.front() == '-'))
         return SerialFormat::Hexadecimal;
-    const int32_t v = whole_number(t);
+    const int32_t v = isp::wholeNumber(t);
     if (v < 0 || v > 2)
         return SerialFormat::Hexadecimal;
     return static_cast<SerialFormat>(v);
@@ -58,7 +59,7 @@ std::string serial_format_setting(SerialFormat format) {
 }
 
 int32_t serial_byte_count(std::string_view length_text) {
-    return whole_number(length_text);
+    return isp::wholeNumber(length_text);
 }
 
 int32_t serial_digit_count(SerialFormat format, int32_t n) {

@@ -16,17 +16,10 @@ void busy_loop(int64_t passes);
 // A run faster than the tick resolution (0 ms) counts as 1 ms rather than dividing by zero.
 int32_t loops_per_ms_from(int64_t passes, int64_t elapsed_ms);
 
-// The baud rate at the front of a settings text ("9600,n,8,1" gives 9600), read the way the old
-// tool read numbers: the leading number, rounded; nothing usable gives 0.
-int32_t baud_from_settings(std::string_view settings);
-
 // Busy-loop passes between two paced bytes: six bit times at the rate named by `settings`,
 // stretched when the chip's real rate lies below the nominal one (baud_error < 0).
 // No result for a rate that is not a positive number.
 std::optional<int32_t> byte_delay_loops_for(std::string_view settings, int32_t loops_per_ms,
                                             float baud_error);
-
-// Rounds to the nearest integer, halves to the even neighbour, as the old tool's conversions did.
-int64_t round_half_even(double v);
 
 } // namespace isp

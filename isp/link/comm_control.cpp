@@ -43,6 +43,10 @@ int CommControl::setSettings(const QString &settings) {
     const auto parsed = parse_line_settings(settings.toStdString());
     if (!parsed)
         return kErrInvalidValue;
+    // A rate the port cannot run is refused when it is offered, open port or not, so that a caller
+    // probing rates learns it at once instead of from a later open that fails.
+    if (!port_.isOpen() && refused_rates_.contains(parsed->baud))
+        return kErrInvalidValue;
     const QString previous = settings_;
     settings_ = settings;
     if (port_.isOpen()) {

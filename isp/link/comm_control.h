@@ -40,6 +40,7 @@ class CommControl : public QObject {
     int CommPort() const { return comm_port_; }
     int setCommPort(int port);
     QString Settings() const { return settings_; }
+    // kErrInvalidValue for a text the control cannot take, or a refused rate on a closed port.
     int setSettings(const QString &settings);
     bool PortOpen() const;
     int setPortOpen(bool open);
@@ -75,7 +76,9 @@ class CommControl : public QObject {
     // the queued bytes and the baud rate has passed. True when the queue emptied.
     bool drain_output();
 
-    // For tests: make the control refuse a baud rate as hardware that cannot run it would.
+    // For tests: make the control refuse a baud rate as hardware that cannot run it would. Offering
+    // that rate then fails at once: kErrInvalidValue on a closed port, kErrSetState on an open one
+    // (which keeps its rate); opening a port whose settings hold that rate fails with kErrSetState.
     void refuse_baud_rate(int baud) { refused_rates_.insert(baud); }
     void clear_refused_rates() { refused_rates_.clear(); }
 

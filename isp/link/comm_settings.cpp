@@ -15,7 +15,8 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::optional<int> whole_number(std::string_view s) {
+// The control takes only plain digits in a numeric field: no sign, point or blank.
+std::optional<int> digits_only_number(std::string_view s) {
     if (s.empty() || s.size() > 9)
         return std::nullopt;
     int v = 0;
@@ -43,7 +44,7 @@ std::optional<LineSettings> parse_line_settings(std::string_view text) {
     if (parts.size() != 4)
         return std::nullopt;
     LineSettings s;
-    const auto baud = whole_number(parts[0]);
+    const auto baud = digits_only_number(parts[0]);
     if (!baud || *baud <= 0)
         return std::nullopt;
     s.baud = *baud;
@@ -53,7 +54,7 @@ std::optional<LineSettings> parse_line_settings(std::string_view text) {
     if (p != 'n' && p != 'e' && p != 'o' && p != 'm' && p != 's')
         return std::nullopt;
     s.parity = p;
-    const auto bits = whole_number(parts[2]);
+    const auto bits = digits_only_number(parts[2]);
     if (!bits || *bits < 5 || *bits > 8)
         return std::nullopt;
     s.data_bits = *bits;

@@ -2,10 +2,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace isp {
 
 int64_t roundHalfEven(double value) {
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (value >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -kLimit)
+        return std::numeric_limits<int64_t>::min();
     double down = std::floor(value);
     double diff = value - down;
     if (diff > 0.5)
@@ -16,12 +25,18 @@ int64_t roundHalfEven(double value) {
     return (d % 2 == 0) ? d : d + 1;
 }
 
-double leadingNumber(std::string_view text) {
-    // Blanks may appear anywhere inside the number; they are dropped before it is read.
+namespace {
+
+// The full reading (blanks anywhere, line breaks, exponent) or the plain one of the edit boxes.
+enum class Reading { Full, Plain };
+
+double readLeadingNumber(std::string_view text, Reading reading) {
+    const bool full = reading == Reading::Full;
+    const auto blank = [full](char c) { return c == ' ' || c == '\t' || (full && (c == '\n' || c == '\r')); };
     std::string digits;
     size_t i = 0;
     auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        while (i < text.size() && blank(text[i]))
             ++i;
     };
     skipBlanks();
@@ -30,7 +45,8 @@ double leadingNumber(std::string_view text) {
     bool point = false;
     bool any = false;
     for (;; ++i) {
-        skipBlanks();
+        if (full)
+            skipBlanks();
         if (i >= text.size())
             break;
         char c = text[i];
@@ -47,7 +63,7 @@ double leadingNumber(std::string_view text) {
     if (!any)
         return 0.0;
     // Optional exponent (E or D, as the old run-time allowed), only when digits follow it.
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    if (full && i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
         size_t j = i + 1;
         std::string exp = "e";
         if (j < text.size() && (text[j] == '+' || text[j] == '-'))
@@ -59,6 +75,22 @@ double leadingNumber(std::string_view text) {
             digits += exp;
     }
     return std::strtod(digits.c_str(), nullptr);
+}
+
+} // namespace
+
+double leadingNumber(std::string_view text) {
+    return readLeadingNumber(text, Reading::Full);
+}
+
+double leadingPlainNumber(std::string_view text) {
+    return readLeadingNumber(text, Reading::Plain);
+}
+
+int32_t wholeNumber(std::string_view text) {
+    constexpr int64_t kLimit = 1000000000;
+    const int64_t v = roundHalfEven(leadingPlainNumber(text));
+    return static_cast<int32_t>(v > kLimit ? kLimit : v < -kLimit ? -kLimit : v);
 }
 
 int versionIndex(std::string_view firmwareVersion) {

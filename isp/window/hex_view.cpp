@@ -5,6 +5,7 @@
 
 #include "image/hex_text.h"
 #include "image/hex_view_text.h"
+#include "link/legacy_numbers.h"
 #include "window/image_text.h"
 
 #include <QCheckBox>
@@ -66,7 +67,7 @@ void frmMain::update_view_extents() {
     if (file_end > range_end)
         range_end = file_end;
     if (auto_increase_armed != 0) {
-        auto_increase_length = static_cast<int16_t>(qvx::whole_number(utf8(texAuto_Increase[1]->text())));
+        auto_increase_length = static_cast<int16_t>(isp::wholeNumber(utf8(texAuto_Increase[1]->text())));
         if (auto_increase_address > range_end)
             range_end = auto_increase_address;
         // One address below the serial number's first byte, but never below address 0.
@@ -112,7 +113,7 @@ void frmMain::VScroll1_Change() {
 
 void frmMain::render_hex_view(int32_t first, int32_t last) {
     const int32_t address = qvx::hex_tail_value(utf8(texAuto_Increase[0]->text()), 5).value_or(0);
-    const int32_t count = qvx::whole_number(utf8(texAuto_Increase[1]->text()));
+    const int32_t count = isp::wholeNumber(utf8(texAuto_Increase[1]->text()));
     auto_increase_address = address;
     const QFontMetrics fm(txtBuffer2->font());
     const int frame = 2 * txtBuffer2->frameWidth();

@@ -1,5 +1,7 @@
 #include "window/settings_values.h"
 
+#include "link/legacy_numbers.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -72,7 +74,7 @@ int geometry_value(const SettingsLookup &lookup, const QString &key, int fallbac
     if (!value) {
         return fallback;
     }
-    const double rounded = std::nearbyint(*value);
+    const int64_t rounded = isp::roundHalfEven(*value);
     if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max() ||
         (positive && rounded <= 0)) {
         return fallback;
@@ -87,8 +89,8 @@ std::optional<int> stored_int16(const QString &text) {
     if (!value) {
         return std::nullopt;
     }
-    const double rounded = std::nearbyint(*value); // the default rounding mode: halves to even
-    if (rounded < -32768.0 || rounded > 32767.0) {
+    const int64_t rounded = isp::roundHalfEven(*value);
+    if (rounded < -32768 || rounded > 32767) {
         return std::nullopt;
     }
     return static_cast<int>(rounded);

@@ -373,9 +373,11 @@ TEST_F(BootLoaderDownload, RateThePortCannotRunIsSkippedWithoutATry) {
     startChip(ChipModel{});
     window->MSComm1->refuse_baud_rate(115200);
     EXPECT_EQ(connect(), 57600);
+    // The port refuses 115200 when it is offered, so the chip never hears a test of it: the one
+    // test frame it gets is for 57600 (six counts), answered at once.
     std::vector<peers::ReceivedFrame> tests = chip->framesOfKind(0x8F);
-    ASSERT_FALSE(tests.empty());
-    EXPECT_EQ(tests.back().bytes[5], 256 - 6);
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].bytes[5], 256 - 6);
     EXPECT_NEAR(chip->chipRate(), 57600, 100);
 }
 

@@ -13,10 +13,14 @@ TEST(BytePacing, DelayFollowsRateAndBaudError) {
         float baud_error;
         int32_t expected;
     } cases[] = {
-        {"115200,n,8,1", 100000, 0.0f, 5208},  {"115200,n,8,1", 100000, -3.0f, 7292}, // factor 1.4
-        {"115200,n,8,1", 100000, -0.5f, 5729},                                        // factor 1.1
-        {"115200,n,8,1", 100000, 2.5f, 5208}, // a fast chip needs no stretch
-        {"9600,n,8,1", 100000, 0.0f, 62500},   {"1200", 1000, 0.0f, 5000},
+        {"115200,n,8,1", 100000, 0.0f, 5208},
+        {"115200,n,8,1", 100000, -3.0f, 7292}, // factor 1.4
+        {"115200,n,8,1", 100000, -0.5f, 5729}, // factor 1.1
+        {"115200,n,8,1", 100000, 2.5f, 5208},  // a fast chip needs no stretch
+        {"9600,n,8,1", 100000, 0.0f, 62500},
+        {"1200", 1000, 0.0f, 5000},
+        {" 9600,n,8,1", 100000, 0.0f, 62500},
+        {"9600.5,n,8,1", 100000, 0.0f, 62500}, // the rate itself is rounded first (to the even 9600)
     };
     for (const auto &c : cases) {
         const auto loops = byte_delay_loops_for(c.settings, c.loops_per_ms, c.baud_error);
@@ -28,9 +32,6 @@ TEST(BytePacing, DelayFollowsRateAndBaudError) {
 TEST(BytePacing, NoRateNoDivision) {
     for (const char *bad : {"", "abc,n,8,1", ",n,8,1", "0,n,8,1", "-9600,n,8,1"})
         EXPECT_FALSE(byte_delay_loops_for(bad, 100000, 0.0f).has_value()) << bad;
-    EXPECT_EQ(baud_from_settings(" 9600,n,8,1"), 9600);
-    EXPECT_EQ(baud_from_settings("9600.5,n,8,1"), 9600); // halves go to the even neighbour
-    EXPECT_EQ(baud_from_settings("9601.5"), 9602);
 }
 
 TEST(BytePacing, CalibrationNeverDividesByZero) {

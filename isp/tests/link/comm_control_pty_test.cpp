@@ -101,9 +101,14 @@ TEST_F(CommControlPty, RateChangeIsSeenByThePeerAndRefusedRatesAreKept) {
     // The ISP DEMO framing: a pseudo-terminal carries it as 8N1 but takes the rate.
     ASSERT_EQ(port.setSettings("9600,e,7,2"), 0);
     EXPECT_EQ(pty.lineSpeed(), 9600u);
-    // A refused rate also keeps a closed port from opening at it.
+    // A closed port refuses the rate as soon as it is offered and keeps its settings.
     ASSERT_EQ(port.setPortOpen(false), 0);
+    EXPECT_EQ(port.setSettings("57600,n,8,1"), CommControl::kErrInvalidValue);
+    EXPECT_EQ(port.Settings(), "9600,e,7,2");
+    // Settings taken before the rate became refused still keep the port from opening at it.
+    port.clear_refused_rates();
     ASSERT_EQ(port.setSettings("57600,n,8,1"), 0);
+    port.refuse_baud_rate(57600);
     EXPECT_EQ(port.setPortOpen(true), CommControl::kErrSetState);
     EXPECT_FALSE(port.PortOpen());
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace isp {
 namespace {
 
@@ -13,6 +16,11 @@ TEST(LegacyNumbers, RoundsHalvesToTheEvenNeighbour) {
                  {2.5001, 3}, {0.5, 0}, {1.5, 2},   {20.8, 21}};
     for (const Case &c : cases)
         EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
+    // Out of range: the nearest end, never undefined.
+    EXPECT_EQ(roundHalfEven(1e300), INT64_MAX);
+    EXPECT_EQ(roundHalfEven(-1e300), INT64_MIN);
+    EXPECT_EQ(roundHalfEven(std::numeric_limits<double>::infinity()), INT64_MAX);
+    EXPECT_EQ(roundHalfEven(std::nan("")), 0);
 }
 
 TEST(LegacyNumbers, ReadsTheNumberAtTheStartOfAText) {
@@ -23,6 +31,40 @@ TEST(LegacyNumbers, ReadsTheNumberAtTheStartOfAText) {
                  {"abc", 0},           {"  12 34x", 1234}, {"-1.5e2z", -150}, {"1.2.3", 1.2}, {"0.0", 0}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
+}
+
+// The edit boxes read numbers more narrowly; each row shows where the two readings part.
+TEST(LegacyNumbers, PlainReadingOfTheEditBoxes) {
+    struct Case {
+        const char *text;
+        double full;
+        double plain;
+    } cases[] = {
+        {"1E3", 1000, 1},        {"2d1x", 20, 2},   {"  12 34x", 1234, 12}, {"\n7", 7, 0}, {"- 5", -5, 0},
+        {" \t-2.5", -2.5, -2.5}, {"+.5", 0.5, 0.5}, {"3.A", 3, 3},          {"", 0, 0},    {"x1", 0, 0},
+        {"1.2.3", 1.2, 1.2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.full) << c.text;
+        EXPECT_DOUBLE_EQ(leadingPlainNumber(c.text), c.plain) << c.text;
+    }
+}
+
+TEST(LegacyNumbers, WholeNumberRoundsAndLimits) {
+    struct Case {
+        const char *text;
+        int32_t value;
+    } cases[] = {{"2.5", 2},
+                 {"3.5", 4},
+                 {"-2.5", -2},
+                 {"1.4", 1},
+                 {"x", 0},
+                 {"1E3", 1},
+                 {"99999999999", 1000000000},
+                 {"-99999999999999999999999", -1000000000},
+                 {" 7 ", 7}};
+    for (const Case &c : cases)
+        EXPECT_EQ(wholeNumber(c.text), c.value) << c.text;
 }
 
 TEST(LegacyNumbers, VersionIndexComparesTenthsOfAVersion) {
