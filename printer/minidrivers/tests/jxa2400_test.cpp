@@ -27,14 +27,7 @@ TEST(Jxa2400, GpcHeaderGivesVersionUnitsHeapAndSize) {
         {HE_PAPERSOURCE, {16, 2}}, {HE_PAGECONTROL, {36, 1}}, {HE_CURSORMOVE, {44, 1}},
         {HE_FONTSIM, {44, 1}},
     };
-    size_t recordsEnd = 0;
-    for (int kind = 0; kind < kHeaderEntrySlots; ++kind) {
-        const auto &e = h.entries[size_t(kind)];
-        auto it = used.find(kind);
-        EXPECT_EQ(e.size, it == used.end() ? 0 : it->second.first) << kind;
-        EXPECT_EQ(e.count, it == used.end() ? 0 : it->second.second) << kind;
-        recordsEnd = std::max(recordsEnd, size_t(e.offset) + size_t(e.size) * size_t(e.count));
-    }
+    const size_t recordsEnd = expect_header_entries(h, used);
     // The records end 4 bytes short of the heap; the gap is zero.
     EXPECT_EQ(recordsEnd, 0x1FCu);
     EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 0x1FC, raw.begin() + 0x200), hex("00 00 00 00"));
@@ -131,38 +124,20 @@ TEST(Jxa2400, PageControlCursorMoveAndFontSimulation) {
     EXPECT_EQ(pc.sMaxCopyCount, 0);
     EXPECT_EQ(pc.fGeneral, 0);
     EXPECT_EQ(pc.order, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 8, 7, 9, 10, 11, 12}));
-    for (int c = 0; c < kPageControlCommands; ++c) {
-        const char *want = nullptr;
-        if (c == PC_BEGIN_DOC)
-            want = "1B 3D 01 1B 52 00 1B 74 10 1B 63 30 04 1B 63 31 04 1D 50 A0 78";
-        else if (c == PC_BEGIN_PAGE)
-            want = "1B 63 30 04 1B 63 31 04";
-        else if (c == PC_END_DOC)
-            want = "00 00 00 1D 72 01";
-        else if (c == PC_ABORT)
-            want = "00 00 1B 40";
-        EXPECT_TRUE(command_is(pc.commands[size_t(c)], want)) << "command " << c;
-    }
+    expect_commands(pc.commands,
+                    {{PC_BEGIN_DOC, "1B 3D 01 1B 52 00 1B 74 10 1B 63 30 04 1B 63 31 04 1D 50 A0 78"},
+                     {PC_BEGIN_PAGE, "1B 63 30 04 1B 63 31 04"},
+                     {PC_END_DOC, "00 00 00 1D 72 01"},
+                     {PC_ABORT, "00 00 1B 40"}});
 
     ASSERT_EQ(mod().gpc.cursorMoves.size(), 1u);
     const auto &cm = mod().gpc.cursorMoves[0];
     EXPECT_EQ(cm.fGeneral, 0);
     EXPECT_EQ(cm.fXMove, 0x0080);
     EXPECT_EQ(cm.fYMove, 0x0040);
-    for (int c = 0; c < kCursorMoveCommands; ++c) {
-        if (c == CM_Y_REL)
-            continue;
-        const char *want = nullptr;
-        if (c == CM_X_ABS)
-            want = "00 1B 24 25 6C";
-        else if (c == CM_CR)
-            want = "00 0D";
-        else if (c == CM_LF)
-            want = "0A";
-        else if (c == CM_FF)
-            want = "00 0C";
-        EXPECT_TRUE(command_is(cm.commands[size_t(c)], want)) << "command " << c;
-    }
+    expect_commands(cm.commands,
+                    {{CM_X_ABS, "00 1B 24 25 6C"}, {CM_CR, "00 0D"}, {CM_LF, "0A"}, {CM_FF, "00 0C"}},
+                    {CM_Y_REL});
     const auto &y = cm.commands[CM_Y_REL];
     ASSERT_TRUE(y);
     EXPECT_EQ(y->fType, 1);
@@ -173,18 +148,10 @@ TEST(Jxa2400, PageControlCursorMoveAndFontSimulation) {
     EXPECT_EQ(render_command(*y, feed), hex("00 1B 4A 06")) << "feeds go in even steps";
 
     const auto &fs = mod().gpc.fontSims.at(0);
-    for (int c = 0; c < kFontSimCommands; ++c) {
-        const char *want = nullptr;
-        if (c == FS_BOLD_ON)
-            want = "1B 45 01";
-        else if (c == FS_BOLD_OFF)
-            want = "1B 45 00";
-        else if (c == FS_UNDERLINE_ON)
-            want = "1B 2D 01";
-        else if (c == FS_UNDERLINE_OFF)
-            want = "1B 2D 00";
-        EXPECT_TRUE(command_is(fs.commands[size_t(c)], want)) << "command " << c;
-    }
+    expect_commands(fs.commands, {{FS_BOLD_ON, "1B 45 01"},
+                                  {FS_BOLD_OFF, "1B 45 00"},
+                                  {FS_UNDERLINE_ON, "1B 2D 01"},
+                                  {FS_UNDERLINE_OFF, "1B 2D 00"}});
 }
 
 TEST(Jxa2400, Fonts) {

@@ -31,18 +31,7 @@ TEST(Jxa4100e, GpcHeaderGivesVersionUnitsHeapAndSize) {
         {HE_PAPERSOURCE, {16, 3}}, {HE_PAGECONTROL, {36, 2}}, {HE_CURSORMOVE, {44, 2}},
         {HE_FONTSIM, {44, 1}},
     };
-    for (int kind = 0; kind < kHeaderEntrySlots; ++kind) {
-        const auto &e = h.entries[size_t(kind)];
-        auto it = used.find(kind);
-        if (it == used.end()) {
-            EXPECT_EQ(e.offset, 0) << kind;
-            EXPECT_EQ(e.size, 0) << kind;
-            EXPECT_EQ(e.count, 0) << kind;
-        } else {
-            EXPECT_EQ(e.size, it->second.first) << kind;
-            EXPECT_EQ(e.count, it->second.second) << kind;
-        }
-    }
+    expect_header_entries(h, used);
 }
 
 TEST(Jxa4100e, ModelsOfferTheirFontsSourcesAndRecords) {
@@ -174,20 +163,11 @@ TEST(Jxa4100e, PageControlRecordsDifferOnlyInEndPage) {
         EXPECT_EQ(pc.sMaxCopyCount, 0);
         EXPECT_EQ(pc.fGeneral, 0);
         EXPECT_EQ(pc.order, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 8, 7, 9, 10, 11, 12}));
-        for (int c = 0; c < kPageControlCommands; ++c) {
-            const char *want = nullptr;
-            if (c == PC_BEGIN_DOC)
-                want = beginDoc;
-            else if (c == PC_BEGIN_PAGE)
-                want = beginPage;
-            else if (c == PC_END_PAGE)
-                want = endPage[i];
-            else if (c == PC_END_DOC)
-                want = "00 00 00 1D 72 01";
-            else if (c == PC_ABORT)
-                want = "00 00 1B 40";
-            EXPECT_TRUE(command_is(pc.commands[size_t(c)], want)) << "command " << c;
-        }
+        expect_commands(pc.commands, {{PC_BEGIN_DOC, beginDoc},
+                                      {PC_BEGIN_PAGE, beginPage},
+                                      {PC_END_PAGE, endPage[i]},
+                                      {PC_END_DOC, "00 00 00 1D 72 01"},
+                                      {PC_ABORT, "00 00 1B 40"}});
     }
 }
 
@@ -203,20 +183,10 @@ TEST(Jxa4100e, CursorMovesDifferOnlyInFormFeed) {
         EXPECT_EQ(cm.fGeneral, 0);
         EXPECT_EQ(cm.fXMove, 0x0080);
         EXPECT_EQ(cm.fYMove, 0x0040);
-        for (int c = 0; c < kCursorMoveCommands; ++c) {
-            if (c == CM_Y_REL)
-                continue;
-            const char *want = nullptr;
-            if (c == CM_X_ABS)
-                want = "00 1B 24 25 6C";
-            else if (c == CM_CR)
-                want = "00 1B 24 00 00";
-            else if (c == CM_LF)
-                want = "0A";
-            else if (c == CM_FF)
-                want = formFeed[i];
-            EXPECT_TRUE(command_is(cm.commands[size_t(c)], want)) << "command " << c;
-        }
+        expect_commands(
+            cm.commands,
+            {{CM_X_ABS, "00 1B 24 25 6C"}, {CM_CR, "00 1B 24 00 00"}, {CM_LF, "0A"}, {CM_FF, formFeed[i]}},
+            {CM_Y_REL});
         const auto &y = cm.commands[CM_Y_REL];
         ASSERT_TRUE(y);
         EXPECT_EQ(y->fType, 1);

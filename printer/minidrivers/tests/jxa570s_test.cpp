@@ -36,15 +36,7 @@ TEST(Jxa570s, GpcHeaderGivesVersionUnitsHeapAndSize) {
         {HE_PAPERSOURCE, {16, 9}}, {HE_PAGECONTROL, {36, 6}}, {HE_CURSORMOVE, {44, 3}},
         {HE_FONTSIM, {44, 1}},
     };
-    for (int kind = 0; kind < kHeaderEntrySlots; ++kind) {
-        const auto &e = h.entries[size_t(kind)];
-        auto it = used.find(kind);
-        EXPECT_EQ(e.size, it == used.end() ? 0 : it->second.first) << kind;
-        EXPECT_EQ(e.count, it == used.end() ? 0 : it->second.second) << kind;
-        if (it == used.end()) {
-            EXPECT_EQ(e.offset, 0) << kind;
-        }
-    }
+    expect_header_entries(h, used);
 }
 
 TEST(Jxa570s, Models) {
@@ -243,20 +235,11 @@ TEST(Jxa570s, PageControls) {
         EXPECT_EQ(pc.sMaxCopyCount, 0);
         EXPECT_EQ(pc.fGeneral, 0);
         EXPECT_EQ(pc.order, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 8, 7, 9, 10, 11, 12}));
-        for (int c = 0; c < kPageControlCommands; ++c) {
-            const char *want = nullptr;
-            if (c == PC_BEGIN_DOC)
-                want = rows[i].beginDoc;
-            else if (c == PC_BEGIN_PAGE)
-                want = rows[i].beginPage;
-            else if (c == PC_END_PAGE)
-                want = rows[i].endPage;
-            else if (c == PC_END_DOC)
-                want = "00 00 00 1D 72 01";
-            else if (c == PC_ABORT)
-                want = "00 00 1B 40";
-            EXPECT_TRUE(command_is(pc.commands[size_t(c)], want)) << "command " << c;
-        }
+        expect_commands(pc.commands, {{PC_BEGIN_DOC, rows[i].beginDoc},
+                                      {PC_BEGIN_PAGE, rows[i].beginPage},
+                                      {PC_END_PAGE, rows[i].endPage},
+                                      {PC_END_DOC, "00 00 00 1D 72 01"},
+                                      {PC_ABORT, "00 00 1B 40"}});
     }
 }
 
@@ -270,20 +253,9 @@ TEST(Jxa570s, CursorMovesAndFontSimulation) {
         EXPECT_EQ(cm.fGeneral, 0);
         EXPECT_EQ(cm.fXMove, 0x0080);
         EXPECT_EQ(cm.fYMove, 0x0040);
-        for (int c = 0; c < kCursorMoveCommands; ++c) {
-            if (c == CM_Y_REL)
-                continue;
-            const char *want = nullptr;
-            if (c == CM_X_ABS)
-                want = "00 1B 24 25 6C";
-            else if (c == CM_CR)
-                want = "00 0D";
-            else if (c == CM_LF)
-                want = "0A";
-            else if (c == CM_FF)
-                want = formFeed[i];
-            EXPECT_TRUE(command_is(cm.commands[size_t(c)], want)) << "command " << c;
-        }
+        expect_commands(cm.commands,
+                        {{CM_X_ABS, "00 1B 24 25 6C"}, {CM_CR, "00 0D"}, {CM_LF, "0A"}, {CM_FF, formFeed[i]}},
+                        {CM_Y_REL});
         const auto &y = cm.commands[CM_Y_REL];
         ASSERT_TRUE(y);
         EXPECT_EQ(y->bytes, hex("00 1B 4A 25 63"));
@@ -297,18 +269,10 @@ TEST(Jxa570s, CursorMovesAndFontSimulation) {
     const auto &fs = mod().gpc.fontSims[0];
     EXPECT_EQ(fs.fGeneral, 0);
     EXPECT_EQ(fs.sBoldExtra, 0);
-    for (int c = 0; c < kFontSimCommands; ++c) {
-        const char *want = nullptr;
-        if (c == FS_BOLD_ON)
-            want = "1B 45 01";
-        else if (c == FS_BOLD_OFF)
-            want = "1B 45 00";
-        else if (c == FS_UNDERLINE_ON)
-            want = "1B 2D 01";
-        else if (c == FS_UNDERLINE_OFF)
-            want = "1B 2D 00";
-        EXPECT_TRUE(command_is(fs.commands[size_t(c)], want)) << "command " << c;
-    }
+    expect_commands(fs.commands, {{FS_BOLD_ON, "1B 45 01"},
+                                  {FS_BOLD_OFF, "1B 45 00"},
+                                  {FS_UNDERLINE_ON, "1B 2D 01"},
+                                  {FS_UNDERLINE_OFF, "1B 2D 00"}});
 }
 
 struct ExpectedFont {

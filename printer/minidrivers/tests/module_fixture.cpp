@@ -1,5 +1,7 @@
 #include "module_fixture.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <stdexcept>
@@ -72,6 +74,31 @@ const Module &module_named(const std::string &name) {
         it = modules.emplace(name, std::move(m)).first;
     }
     return it->second;
+}
+
+void expect_commands(const CommandRef *commands, size_t count, const std::map<int, const char *> &want,
+                     const std::set<int> &skip) {
+    for (size_t c = 0; c < count; ++c) {
+        if (skip.count(int(c)))
+            continue;
+        auto it = want.find(int(c));
+        EXPECT_TRUE(command_is(commands[c], it == want.end() ? nullptr : it->second)) << "command " << c;
+    }
+}
+
+size_t expect_header_entries(const GpcHeader &header, const std::map<int, std::pair<int, int>> &used) {
+    size_t recordsEnd = 0;
+    for (int kind = 0; kind < kHeaderEntrySlots; ++kind) {
+        const auto &e = header.entries[size_t(kind)];
+        auto it = used.find(kind);
+        EXPECT_EQ(e.size, it == used.end() ? 0 : it->second.first) << kind;
+        EXPECT_EQ(e.count, it == used.end() ? 0 : it->second.second) << kind;
+        if (it == used.end()) {
+            EXPECT_EQ(e.offset, 0) << kind;
+        }
+        recordsEnd = std::max(recordsEnd, size_t(e.offset) + size_t(e.size) * size_t(e.count));
+    }
+    return recordsEnd;
 }
 
 ::testing::AssertionResult command_is(const CommandRef &command, const char *hexBytes) {

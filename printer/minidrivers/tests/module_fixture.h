@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -34,6 +35,20 @@ const Module &module_named(const std::string &module);
 
 // The command equals the hex bytes (nullptr: no command) and has no parameter descriptors.
 ::testing::AssertionResult command_is(const CommandRef &command, const char *hexBytes);
+
+// Every command slot of a record: the ones named in `want` hold those bytes, the others none;
+// slots in `skip` are checked by the caller (commands with parameters).
+void expect_commands(const CommandRef *commands, size_t count, const std::map<int, const char *> &want,
+                     const std::set<int> &skip);
+template <size_t N>
+void expect_commands(const std::array<CommandRef, N> &commands, const std::map<int, const char *> &want,
+                     const std::set<int> &skip = {}) {
+    expect_commands(commands.data(), N, want, skip);
+}
+
+// The header entries: kind -> (record size, count) for the kinds in `used`, all zero for the others.
+// Returns where the last record array ends.
+size_t expect_header_entries(const GpcHeader &header, const std::map<int, std::pair<int, int>> &used);
 
 // The ids of a model's portrait font list.
 std::vector<uint16_t> model_fonts(const GpcModel &model);
