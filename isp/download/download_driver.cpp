@@ -101,7 +101,7 @@ void frmMain::count_down_to_next_chip() {
     MSComm1->setOutBufferCount(0);
     close_port();
     const QString report = textMsg->toPlainText();
-    const int seconds = static_cast<int>(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
+    const int seconds = saturatedInt32(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
     for (int n = seconds; n >= 1; --n) {
         textMsg->setPlainText(download::countdown_text(report, n));
         textMsg->moveCursor(QTextCursor::End);

@@ -2,6 +2,7 @@
 #include "window/frmMain.h"
 
 #include "image/serial_number.h"
+#include "link/legacy_numbers.h"
 #include "window/image_text.h"
 #include "window/settings_store.h"
 
@@ -59,7 +60,7 @@ int16_t frmMain::check_auto_increase() {
         MsgBox(serial_refusal);
         return -1;
     }
-    auto_increase_length = static_cast<int16_t>(c.length);
+    auto_increase_length = saturatedInt16(c.length);
     auto_increase_armed = kSet;
     return 0;
 }
