@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <cpl.h>
+#include <winapi_sim_faults.h>
 #include <language_resource_ids.h>
 
 namespace {
@@ -159,6 +160,18 @@ TEST_F(AddPortTest, ANewFileIsCreatedAsTheClientAndKeptOnlyWhenThePortIsAdded) {
     winapi_sim::ScriptUser({TypeText(202, u"C:\\kept.prn"), ClickButton(IDOK)});
     ASSERT_TRUE(AddPort());
     EXPECT_EQ(ReadHostFile(u"C:\\kept.prn"), "old");
+}
+
+TEST_F(AddPortTest, AFileNameThatCannotBeEnteredInWinIniIsNotAddedAndItsFileGoes) {
+    winapi_sim::FailProfileCall(winapi_sim::ProfileCall::Write, 1, ERROR_ACCESS_DENIED);
+    winapi_sim::ScriptUser({TypeText(202, u"C:\\spool.prn"), ClickButton(IDOK)});
+    SetLastError(0);
+    EXPECT_FALSE(AddPort());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WinIniPorts().size(), 3u);
+    EXPECT_EQ(ListedPorts().size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\spool.prn")));
+    ExpectInputDetached();
 }
 
 TEST_F(AddPortTest, F1AndTheHelpButtonAskForTheSameHelp) {

@@ -1,6 +1,8 @@
 // EnumPorts, AddPortEx and DeletePort through the table the spooler got.
 #include "spooler_fixture.h"
 
+#include <winapi_sim_faults.h>
+
 namespace {
 
 DWORD Chars(const char16_t *text) {
@@ -138,6 +140,24 @@ TEST_F(SpoolerTest, AddPortExRefusals) {
     winapi_sim::FailSpoolerPortEnumeration(0);
     EXPECT_EQ(ListedPorts().size(), 5u);
     EXPECT_EQ(WinIniPorts().size(), 5u);
+}
+
+TEST_F(SpoolerTest, AddPortExThatCannotWriteWinIniLeavesNoRecord) {
+    ASSERT_TRUE(Load());
+    std::u16string name = u"C:\\unwritten.prn";
+    PORT_INFO_1W info = {(LPWSTR)name.data()};
+    winapi_sim::FailProfileCall(winapi_sim::ProfileCall::Write, 1, ERROR_ACCESS_DENIED);
+    SetLastError(0);
+    EXPECT_FALSE(M().pfnAddPortEx(nullptr, 1, (LPBYTE)&info, (LPWSTR)WSTR("Local Port")));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << "the error of the write that failed";
+    EXPECT_EQ(ListedPorts().size(), 5u);
+    EXPECT_EQ(WinIniPorts().size(), 5u);
+    HANDLE h = nullptr;
+    EXPECT_FALSE(M().pfnOpenPort((LPWSTR)name.data(), &h)) << "no record of the name is left";
+    winapi_sim::ResetProfileCalls();
+    // Tried again, it goes in.
+    EXPECT_TRUE(M().pfnAddPortEx(nullptr, 1, (LPBYTE)&info, (LPWSTR)WSTR("Local Port")));
+    EXPECT_EQ(ListedPorts().back(), name);
 }
 
 TEST_F(SpoolerTest, DeletePortTakesThePortOutOfTheListAndWinIni) {
