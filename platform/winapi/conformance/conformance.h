@@ -33,15 +33,16 @@ using WText = std::basic_string<WCHAR>;
 inline WText Text(LPCWSTR text) {
     return text ? WText(text) : WText();
 }
-inline WText Text(LPCWSTR text, size_t count) {
-    return WText(text, count);
-}
+// The first count characters, terminators included (lists of strings).
+WText Text(LPCWSTR text, size_t count);
 WText Concat(const WText &a, const WText &b);
 std::string Utf8(const WText &text);
 WText FromUtf8(const std::string &text);
 
 // C:\qvxconf\<area>, empty when the area starts; no trailing backslash.
 WText ScratchFolder();
+// Creates a folder (and those above it) for a test's files: C:\qvxconf\<area>\name.
+WText MakeFolder(const char *name);
 // Software\QvxConformance\<area>: a key under HKEY_CURRENT_USER, absent when the area starts.
 WText ScratchKey();
 // The area's name, as the build gave it.

@@ -106,8 +106,23 @@ WText ScratchFolder() {
     return Concat(Widen("C:\\qvxconf\\"), Widen(CONFORMANCE_AREA));
 }
 
+WText MakeFolder(const char *name) {
+    WText path = Concat(ScratchFolder(), Concat(Widen("\\"), Widen(name)));
+#if defined(_WIN32)
+    CreateDirectoryW(path.c_str(), nullptr);
+#else
+    std::error_code ec;
+    std::filesystem::create_directories(winapi_sim::HostPath(path), ec);
+#endif
+    return path;
+}
+
 WText ScratchKey() {
     return Concat(Widen("Software\\QvxConformance\\"), Widen(CONFORMANCE_AREA));
+}
+
+WText Text(LPCWSTR text, size_t count) {
+    return WText(text, count);
 }
 
 WText Concat(const WText &a, const WText &b) {

@@ -79,6 +79,18 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     return true;
 }
 
+// KeyFolder with the answer a call gives: an unknown handle, or one whose key was deleted
+// while it was open (every call on it then fails, as on NT).
+LSTATUS KeyStatus(HKEY key, fs::path *folder, REGSAM *access) {
+    if (!KeyFolder(key, folder, access))
+        return ERROR_INVALID_HANDLE;
+    std::error_code ec;
+    bool predefined = (reinterpret_cast<ULONG_PTR>(key) & 0xFFFFFFF0u) == 0x80000000u;
+    if (!predefined && !fs::is_directory(*folder, ec))
+        return 1018; // ERROR_KEY_DELETED
+    return ERROR_SUCCESS;
+}
+
 bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out) {
     if (subKey != nullptr) {
         std::u16string part;
@@ -114,8 +126,10 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -130,8 +144,10 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     bool existed = fs::is_directory(folder, ec);
@@ -159,8 +175,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     std::ifstream in(ValueFile(folder, lpValueName), std::ios::binary);
@@ -197,8 +213,8 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     std::u16string name = lpValueName ? std::u16string(View(lpValueName)) : std::u16string();
@@ -226,8 +242,8 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     std::error_code ec;
@@ -238,8 +254,8 @@ extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &base, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
