@@ -19,6 +19,7 @@ function(qvx_add_conformance area source)
     target_link_options(${name} PRIVATE -static)
     qvx_add_wine_test(NAME wine.conformance.${area} COMMAND ${name})
   else()
+    target_link_libraries(${name} PRIVATE winapi_internals) # the layer's UTF-8 conversions
     add_test(NAME conformance.${area} COMMAND ${name})
     set_tests_properties(conformance.${area} PROPERTIES LABELS conformance)
   endif()

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include <winapi_sim.h>
+
+#include "text.h"
 #endif
 
 #ifndef CONFORMANCE_AREA
@@ -129,59 +131,31 @@ WText Concat(const WText &a, const WText &b) {
     return a + b;
 }
 
+#if defined(_WIN32)
 std::string Utf8(const WText &text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned long c = static_cast<unsigned long>(text[i]) & 0xFFFF;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            unsigned long low = static_cast<unsigned long>(text[i + 1]) & 0xFFFF;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
     return out;
 }
 
 WText FromUtf8(const std::string &text) {
-    WText out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        unsigned long c = b;
-        size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-        if (len > 1) {
-            c = b & (0x3F >> (len - 1));
-            for (size_t k = 1; k < len && i + k < text.size(); ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            }
-        }
-        i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<WCHAR>(0xD800 + (c >> 10));
-            out += static_cast<WCHAR>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<WCHAR>(c);
-        }
-    }
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    WText out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
+#else
+std::string Utf8(const WText &text) {
+    return winapi_internal::Utf8FromWide(text);
+}
+
+WText FromUtf8(const std::string &text) {
+    return winapi_internal::WideFromUtf8(text);
+}
+#endif
 
 void Fail(const char *file, int line, const std::string &message) {
     ++failuresInTest;

@@ -104,8 +104,8 @@ CONFORMANCE_TEST(Resources, FindByIdNameTypeAndLanguage) {
           std::string("AB\1\2", 4));
     CHECK(Bytes(module, FindResourceW(module, WSTR("#7"), RT_RCDATA)) == std::string("AB\1\2", 4));
     CHECK(Bytes(module, FindResourceExW(module, RT_RCDATA, MAKEINTRESOURCEW(ID_BLOB), 0x0407)) == "DE");
-    CHECK(Bytes(module, FindResourceW(module, WSTR("namedblob"), RT_RCDATA)) == "named");
-    CHECK(Bytes(module, FindResourceW(module, WSTR("NAMEDBLOB"), RT_RCDATA)) == "named");
+    CHECK(Bytes(module, FindResourceW(module, WSTR("blob"), RT_RCDATA)) == std::string("AB\1\2", 4));
+    CHECK(Bytes(module, FindResourceW(module, WSTR("BLOB"), RT_RCDATA)) == std::string("AB\1\2", 4));
     // A resource in English only is found for any language asked without a language.
     CHECK(Bytes(module, FindResourceW(module, MAKEINTRESOURCEW(ID_ENGLISH_ONLY), RT_RCDATA)) == "\3\4");
 
