@@ -74,6 +74,13 @@ CONFORMANCE_TEST(Lstr, CompareWithCaseSortsLettersBeforeCase) {
     CHECK(lstrcmpW(WSTR("COM1:"), WSTR("COM2:")) < 0);
 }
 
+CONFORMANCE_TEST(CharUpper, BuffUpperCasesOnlyTheCountGiven) {
+    WCHAR name[] = {'l', 'p', 't', '2', ':', 'x', 0};
+    CHECK_EQ(CharUpperBuffW(name, 3), 3u);
+    CHECK_TEXT(name, "LPT2:x");
+    CHECK_EQ(CharUpperBuffW(name, 0), 0u);
+}
+
 CONFORMANCE_TEST(Wsprintf, Conversions) {
     DWORD big = 4000000000u;
     LONG negative = -5;
