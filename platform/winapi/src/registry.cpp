@@ -400,7 +400,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
             *lpcbData = size;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(lpData, v->data.data(), size);
+        if (size > 0)
+            std::memcpy(lpData, v->data.data(), size);
     }
     if (lpcbData)
         *lpcbData = size;
@@ -519,7 +520,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
             *lpcbData = size;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(lpData, v.data.data(), size);
+        if (size > 0)
+            std::memcpy(lpData, v.data.data(), size);
     }
     if (lpcbData)
         *lpcbData = size;
