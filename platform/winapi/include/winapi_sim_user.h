@@ -119,6 +119,28 @@ struct SheetRecord {
     INT_PTR result = 0;
 };
 
+// A top-level window of another process (the printing client's user interface, on a thread of
+// its own) to own the dialogs a test asks for.
+HWND ApplicationWindow();
+
+// AttachThreadInput calls, and the thread pairs whose input is attached now.
+struct InputAttachRecord {
+    DWORD thread, toThread;
+    bool attach;
+    bool result;
+};
+std::vector<InputAttachRecord> InputAttachCalls();
+int AttachedInputPairs();
+
+// Messages sent to control-panel applets (the simulated ports.cpl), in order.
+struct AppletCall {
+    std::u16string applet;
+    HWND owner;
+    UINT message;
+    LPARAM lParam1, lParam2;
+};
+std::vector<AppletCall> AppletCalls();
+
 std::vector<DialogRecord> Dialogs();
 std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<HelpRecord> HelpCalls();
@@ -127,7 +149,7 @@ std::vector<SheetRecord> Sheets();
 std::vector<std::u16string> IgnoredSteps();
 // Hooks installed and not removed, on any thread.
 int InstalledHooks();
-// Clears the steps and the records.
+// Clears the steps, the records (applet calls included) and the input attachments.
 void ResetUser();
 
 // ---- The user of another process (a program run against the same machine) ----

@@ -168,6 +168,7 @@ Window *Button(Window *frame, int id, const char16_t *text, LONG left) {
     b->rect = RECT{left, 300, left + 75, 323};
     b->classProc = ControlClass(b->className);
     b->font = frame->font;
+    b->thread = frame->thread;
     frame->children.push_back(b);
     return b;
 }
@@ -239,6 +240,7 @@ extern "C" INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     frame->parent = header->hwndParent ? W(header->hwndParent) : nullptr;
     frame->rect = RECT{0, 0, 400, 330};
     frame->font = DialogFont();
+    frame->thread = GetCurrentThreadId();
     frame->classProc = SheetFrameProc;
     frame->sheet = sheet.get();
     auto *tabs = new Window();
@@ -247,6 +249,7 @@ extern "C" INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     tabs->className = u"SysTabControl32";
     tabs->style = WS_CHILD | WS_VISIBLE;
     tabs->classProc = ControlClass(tabs->className);
+    tabs->thread = frame->thread;
     frame->children.push_back(tabs);
     Button(frame, IDOK, u"OK", 160);
     Button(frame, IDCANCEL, u"Cancel", 240);

@@ -268,6 +268,7 @@ Window *BuildDialog(const BYTE *data, DWORD size, bool asChild) {
     dialog->className = u"#32770";
     dialog->rect = RECT{PixelsX(x), PixelsY(y), PixelsX(x + cx), PixelsY(y + cy)};
     dialog->font = DialogFont();
+    dialog->thread = GetCurrentThreadId();
     if (style & 0x40) { // DS_SETFONT
         r.Word();
         if (ex) {
@@ -299,6 +300,7 @@ Window *BuildDialog(const BYTE *data, DWORD size, bool asChild) {
         item->parent = dialog.get();
         item->classProc = ControlClass(item->className);
         item->font = dialog->font;
+        item->thread = dialog->thread;
         if (EqualNoCase(item->className, u"SysListView32"))
             item->itemHeight = (UINT)PixelsY(8);
         children.push_back(std::move(item));

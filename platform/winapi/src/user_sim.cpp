@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "control_panel.h"
 #include "text.h"
+#include "thread_input.h"
 #include "user_window.h"
 
 using namespace winapi_internal;
@@ -87,7 +89,12 @@ int InstalledHooks() {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     return (int)Hooks().size();
 }
+HWND ApplicationWindow() {
+    return H(Application());
+}
 void ResetUser() {
+    winapi_internal::ClearInputAttachments();
+    winapi_internal::ClearAppletCalls();
     ResetStepsAndRecords();
 }
 
@@ -105,7 +112,7 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
         answer = step.answer;
     }
     Window *owner = hWnd != nullptr ? W(hWnd) : nullptr;
-    bool overDialog = owner != nullptr && owner != Desktop();
+    bool overDialog = owner != nullptr && owner != Desktop() && owner != Application();
     RecordMessageBox({lpText ? std::u16string(View(lpText)) : u"",
                       lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer, overDialog});
     return answer;

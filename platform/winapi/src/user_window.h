@@ -46,6 +46,7 @@ struct Window {
     std::deque<MSG> posted; // top-level windows
     std::vector<Window *> children;
     winapi_sim::DialogRecord *record = nullptr;
+    DWORD thread = 0; // the thread that made the window
     int templateId = 0;
     Sheet *sheet = nullptr; // a sheet's frame
     // Controls.
@@ -67,6 +68,8 @@ inline HWND H(Window *w) {
     return reinterpret_cast<HWND>(w);
 }
 Window *Desktop();
+// A top-level window of another process: the printing client's application.
+Window *Application();
 void Adopt(Window *w);   // makes a window (and its children) alive
 void Destroy(Window *w); // WM_DESTROY to dialogs among it, then frees it with its children
 Window *Child(Window *w, int id);

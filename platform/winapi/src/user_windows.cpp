@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <unistd.h>
+
 #include "text.h"
 #include "user_window.h"
 
@@ -15,7 +17,26 @@ std::set<Window *> &Live() {
     return live;
 }
 
-Window desktop;
+// Windows of other processes: the desktop, and a top-level window of the printing client's
+// user interface that owns the dialogs the spooler shows for it.
+constexpr DWORD kDesktopThread = 0x0A0C;
+constexpr DWORD kApplicationThread = 0x0B14;
+constexpr DWORD kOtherProcess = 0x0B10;
+Window desktop = [] {
+    Window w;
+    w.thread = kDesktopThread;
+    return w;
+}();
+Window application = [] {
+    Window w;
+    w.thread = kApplicationThread;
+    w.text = u"Printers";
+    return w;
+}();
+
+bool OfAnotherProcess(const Window *w) {
+    return w == &desktop || w == &application;
+}
 
 // Messages whose answer is the dialog procedure's own return value, not DWLP_MSGRESULT.
 bool AnswersDirectly(UINT message) {
@@ -55,7 +76,7 @@ std::recursive_mutex &UserLock() {
 Window *W(HWND h) {
     Window *w = reinterpret_cast<Window *>(h);
     std::lock_guard<std::recursive_mutex> guard(UserLock());
-    if (w == &desktop || Live().count(w))
+    if (OfAnotherProcess(w) || Live().count(w))
         return w;
     SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
     return nullptr;
@@ -63,6 +84,10 @@ Window *W(HWND h) {
 
 Window *Desktop() {
     return &desktop;
+}
+
+Window *Application() {
+    return &application;
 }
 
 void Adopt(Window *w) {
@@ -107,7 +132,7 @@ bool IsVisible(const Window *w) {
 }
 
 LRESULT Dispatch(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (w == nullptr || w == &desktop)
+    if (w == nullptr || OfAnotherProcess(w))
         return 0;
     switch (message) {
     case WM_SETFONT:
@@ -156,7 +181,7 @@ extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
 
 extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window *w = W(hWnd);
-    if (!w || w == &desktop)
+    if (!w || OfAnotherProcess(w))
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     Window *top = w;
@@ -245,6 +270,17 @@ extern "C" HWND WINAPI GetFocus() {
 }
 extern "C" HWND WINAPI GetDesktopWindow() {
     return H(&desktop);
+}
+extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+    Window *w = W(hWnd);
+    if (!w)
+        return 0;
+    if (lpdwProcessId)
+        *lpdwProcessId = OfAnotherProcess(w) ? kOtherProcess : (DWORD)getpid();
+    return w->thread;
+}
+extern "C" BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+    return W(hWnd) != nullptr && W(hWnd) != &desktop;
 }
 extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     std::lock_guard<std::recursive_mutex> guard(UserLock());

@@ -74,6 +74,12 @@
 #define IDS_DMA_OPTION_CHECK 61
 #define IDS_NO_ADMIN_RIGHTS 62
 
+// Port-name dialog of the port monitor (AddPort).
+#define IDD_PORT_NAME 200
+#define IDC_PORT_NAME_HELP 201
+#define IDC_PORT_NAME_EDIT 202
+#define IDC_PORT_NAME_PROMPT 203
+
 // Parallel-port resource sheet: the general page.
 #define IDD_GENERAL_PAGE 550
 #define IDC_RETRY_LABEL 551
