@@ -1,5 +1,6 @@
-# Windows programs of the Windows build run under wine: 32-bit, headless, WINEDEBUG=-all, in a
-# prefix of the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
+# Windows programs of the Windows build run under wine: 32-bit, headless, silent but for the
+# loader's errors (WINEDEBUG=-all,err+module: a missing DLL or import is named), in a prefix of
+# the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
 # our binaries, a Win32 implementation to check the deliverables and our Windows layer against.
 #
 # qvx_add_wine_test(NAME name COMMAND target-or-program [args...] [ENVIRONMENT var=value...]
@@ -19,7 +20,7 @@
 
 set(QVX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 find_program(QVX_WINE NAMES wine)
-set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
+set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all,err+module
                          "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY= LC_ALL=en_US.UTF-8)
 
 function(qvx_add_wine_host name)
