@@ -26,9 +26,7 @@ void frmMain::comSendUserCode_Click() {
     if (MSComm1->PortOpen())
         err = MSComm1->setPortOpen(false);
     if (err == 0)
-        err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
-    if (err == 0)
-        err = MSComm1->setSettings(row_settings_text(user_code_boxes()));
+        err = set_port_and_settings(row_settings_text(user_code_boxes()));
     if (err != 0) {
         MsgBox(MSComm1->error_description(err), vbExclamation);
         return;

@@ -143,6 +143,12 @@ void frmMain::demo_download(bool repeat) {
     Text1->setFocus();
 }
 
+void frmMain::end_failed_demo_step(const QString &line) {
+    beep_times(3);
+    append_msg(line + time_hhmmss() + QStringLiteral(")"));
+    comStop_Download_Click();
+}
+
 bool frmMain::send_demo_pre_command() {
     demo_reply_ok = kClear;
     demo_stop = kClear;
@@ -202,10 +208,7 @@ int16_t frmMain::demo_connect() {
         append_msg(QStringLiteral("Connection is OK... / 握手成功..."));
         return kSet;
     }
-    beep_times(3);
-    append_msg(QStringLiteral("Handshake is failed. / 握手失败 (End: ") + time_hhmmss() +
-               QStringLiteral(")"));
-    comStop_Download_Click();
+    end_failed_demo_step(QStringLiteral("Handshake is failed. / 握手失败 (End: "));
     return 0;
 }
 
@@ -229,10 +232,7 @@ int16_t frmMain::demo_read_chip_code() {
         }
     }
     if (!reply) {
-        beep_times(3);
-        append_msg(QStringLiteral("Read MCU Option is failed. / 读 Option 失败 (End: ") + time_hhmmss() +
-                   QStringLiteral(")"));
-        comStop_Download_Click();
+        end_failed_demo_step(QStringLiteral("Read MCU Option is failed. / 读 Option 失败 (End: "));
         return 0;
     }
 
@@ -244,13 +244,7 @@ int16_t frmMain::demo_read_chip_code() {
         chip_options = reply->options;
         return kSet;
     }
-    beep_times(3);
-    append_msg(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选"));
-    set_button_state(3);
-    file_loaded = kClear; // the file was read for the wrong model: the user opens it again
-    MsgBox(QStringLiteral("MCU Type is wrong, please select another MCU and open the file again.\n"
-                          "         Chinese:MCU 型号错。请重选 MCU、重新打开文件。"),
-           vbOKOnly);
+    report_wrong_chip_type();
     return 0;
 }
 
@@ -266,10 +260,7 @@ int16_t frmMain::demo_erase() {
         if (demo_reply_ok == kSet)
             return kSet;
     }
-    beep_times(3);
-    append_msg(QStringLiteral("Erase application is failed. / 擦除失败 (End: ") + time_hhmmss() +
-               QStringLiteral(")"));
-    comStop_Download_Click();
+    end_failed_demo_step(QStringLiteral("Erase application is failed. / 擦除失败 (End: "));
     return 0;
 }
 

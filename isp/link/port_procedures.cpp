@@ -60,13 +60,14 @@ int16_t frmMain::open_port_checked() {
     return MSComm1->PortOpen() ? 0 : -1;
 }
 
+int frmMain::set_port_and_settings(const QString &settings) {
+    const int err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
+    return err != 0 ? err : MSComm1->setSettings(settings);
+}
+
 int frmMain::open_port_at(const QString &settings) {
-    int err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
-    if (err == 0)
-        err = MSComm1->setSettings(settings);
-    if (err == 0)
-        err = MSComm1->setPortOpen(true);
-    return err;
+    const int err = set_port_and_settings(settings);
+    return err != 0 ? err : MSComm1->setPortOpen(true);
 }
 
 void frmMain::append_port_open_failure() {

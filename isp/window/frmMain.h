@@ -389,6 +389,9 @@ class frmMain : public QWidget, public WindowState {
     int16_t connect_and_erase(); // -1 connected, accepted and erased
     void report_clock();
     void report_stop(); // one beep and the stop line of the connect and erase steps
+    // The chip is not the model chosen: three beeps, the line, idle buttons, the file unloaded
+    // (it was read for the wrong model) and the message box.
+    void report_wrong_chip_type();
     void comReadChipLock_Click();
     void comWrite_Click();
     // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip. The click
@@ -413,9 +416,13 @@ class frmMain : public QWidget, public WindowState {
     bool demo_stop_seen();
     // Sends the custom pre-command of the ISP DEMO page; false when the port would not open.
     bool send_demo_pre_command();
+    // A demo step that got no answer: three beeps, `line` with the end time, and the Stop routine.
+    void end_failed_demo_step(const QString &line);
     // The serial settings text of a row of four lists ("38400,E,8,1").
     QString row_settings_text(const std::array<QComboBox *, 4> &row) const;
-    // Sets the port number and `settings`, then opens the port; the first error, 0 when open.
+    // Sets the port number and `settings` (the port closed); then also opens the port. The first
+    // error, 0 when done.
+    int set_port_and_settings(const QString &settings);
     int open_port_at(const QString &settings);
     // Writes `bytes` in one write once the output queue is empty, and waits for it to drain.
     void write_command_bytes(const std::vector<uint8_t> &bytes);

@@ -41,18 +41,6 @@ class DemoDownloadE2E : public qvx_test::WindowOnPty {
         return w;
     }
 
-    // The serial number: two bytes of packed BCD ending at 0x0101, starting from 1.
-    void arm_serial_number() {
-        auto &w = *window_;
-        w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
-        w.texAuto_Increase[1]->setText(QStringLiteral("2"));
-        w.texAuto_Increase[2]->setText(QStringLiteral("1"));
-        w.texAuto_Increase[3]->setText(QStringLiteral("1"));
-        w.optAuto_Increase[1]->setChecked(true);
-        w.cheAuto_Increase->click();
-        ASSERT_TRUE(w.auto_increase_armed);
-    }
-
     void expect_idle_and_closed() {
         auto &w = *window_;
         EXPECT_FALSE(w.MSComm1->PortOpen());
@@ -128,12 +116,10 @@ TEST_F(DemoDownloadE2E, ReDownloadCountsDownAndGivesEachChipTheNextSerialNumber)
     std::vector<std::vector<uint8_t>> flashes;
     std::set<QString> countdown;
     Watch watch([&] {
-        const QString text = messages();
-        if (!text.contains(QStringLiteral("Program succeed. / 下载成功.")))
+        const QString seconds = countdown_shown();
+        if (seconds.isEmpty())
             return;
-        for (const char *n : {"2", "1"})
-            if (text.endsWith(QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ") + QLatin1String(n)))
-                countdown.insert(QLatin1String(n));
+        countdown.insert(seconds);
         if (flashes.size() == 0 || (flashes.size() == 1 && demo_->framesOfKind(0xB1).size() == 4)) {
             flashes.push_back(demo_->flash());
             if (flashes.size() == 1) {

@@ -79,24 +79,13 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
     choose_model(QStringLiteral("QVX73C58KD+"));
     open_file(write_hex_file(512));
     w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
-    // Two bytes of packed BCD ending at 0x0101, starting from 1.
-    w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
-    w.texAuto_Increase[1]->setText(QStringLiteral("2"));
-    w.texAuto_Increase[2]->setText(QStringLiteral("1"));
-    w.texAuto_Increase[3]->setText(QStringLiteral("1"));
-    w.optAuto_Increase[1]->setChecked(true);
-    w.cheAuto_Increase->click();
-    ASSERT_TRUE(w.auto_increase_armed);
+    arm_serial_number();
 
     std::vector<std::vector<uint8_t>> flashes;
     std::set<QString> countdown;
     Watch watch([&] {
-        const QString text = messages();
-        for (const char *n : {"2", "1"})
-            if (text.endsWith(QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ") +
-                              QLatin1String(n)) &&
-                text.contains(QStringLiteral("Program succeed. / 下载成功.")))
-                countdown.insert(QLatin1String(n));
+        if (const QString seconds = countdown_shown(); !seconds.isEmpty())
+            countdown.insert(seconds);
         if (chip_->running() && flashes.size() < 3) {
             flashes.push_back(chip_->flash());
             if (flashes.size() < 3) {

@@ -7,11 +7,14 @@
 #include "support/window_fixture.h"
 #include "window/frmMain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -76,7 +79,29 @@ class WindowOnPty : public ::testing::Test {
         ASSERT_TRUE(window_->file_loaded);
     }
 
+    // The serial number: two bytes of packed BCD ending at 0x0101, starting from 1, step 1.
+    void arm_serial_number() {
+        auto &w = *window_;
+        w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
+        w.texAuto_Increase[1]->setText(QStringLiteral("2"));
+        w.texAuto_Increase[2]->setText(QStringLiteral("1"));
+        w.texAuto_Increase[3]->setText(QStringLiteral("1"));
+        w.optAuto_Increase[1]->setChecked(true);
+        w.cheAuto_Increase->click();
+        ASSERT_TRUE(w.auto_increase_armed);
+    }
+
     QString messages() const { return window_->textMsg->toPlainText(); }
+
+    // The seconds the Re-Download countdown shows now ("2"), or empty when it shows none.
+    QString countdown_shown() const {
+        const QString text = messages();
+        const QString line = QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ");
+        const qsizetype at = text.lastIndexOf(line);
+        if (!text.contains(QStringLiteral("Program succeed. / 下载成功.")) || at < 0)
+            return QString();
+        return text.mid(at + line.size());
+    }
 
     QString stored(const QString &key) const {
         QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QVX_ISP"),
