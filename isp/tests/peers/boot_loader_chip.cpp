@@ -1,6 +1,7 @@
 #include "peers/boot_loader_chip.h"
 
 #include <cmath>
+#include <sys/prctl.h>
 
 namespace peers {
 
@@ -124,6 +125,17 @@ double BootLoaderChip::wireSeconds() const {
     return wire_seconds_;
 }
 
+double BootLoaderChip::workSeconds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return work_seconds_;
+}
+
+void BootLoaderChip::work(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_seconds_ += std::chrono::duration<double>(time).count();
+}
+
 bool BootLoaderChip::ratesAgree(double chip, unsigned tool) const {
     return ToolLine::ratesAgree(chip, tool, model_.uartTolerancePercent);
 }
@@ -133,6 +145,8 @@ bool BootLoaderChip::wantsHeader() const {
 }
 
 void BootLoaderChip::run() {
+    // Line times are tens of microseconds: sleeps must not be stretched by the default timer slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!quit_) {
         const std::vector<uint8_t> bytes = tool_.poll(std::chrono::microseconds(200));
         if (bytes.empty())
@@ -207,8 +221,9 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
                 f.toolRate = toolRate();
                 f.sumOk = f.bytes.back() == 0x16 && f.bytes[length - 2] == sum8(f.bytes, 0, length - 2);
                 if (model_.paceAtBaud) {
-                    // The frame is complete only once its bytes have crossed the wire at the rate.
-                    const double wire = (length + (f.header ? 2 : 0)) * 10.0 / chipRate();
+                    // The frame is complete only once its bytes have crossed the wire at the rate;
+                    // its first byte was there when its stop bit arrived.
+                    const double wire = static_cast<double>(length - 1) * 10.0 / chipRate();
                     const auto due = partial_start_ + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(wire));
                     std::this_thread::sleep_until(due);
@@ -288,7 +303,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
         }
         // The tool changes its rate right after the frame; the chip answers once it has.
         waitWhileToolAt(old, std::chrono::milliseconds(400));
-        std::this_thread::sleep_for(model_.answerDelay);
+        work(model_.answerDelay);
         answer(static_cast<uint8_t>(f.kind()), {}, badSum);
         if (f.kind() == 0x8F) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -304,7 +319,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
             size_t end = std::min<size_t>(static_cast<size_t>(b[4]) * 512, flash_.size());
             std::fill(flash_.begin(), flash_.begin() + static_cast<long>(end), 0xFF);
         }
-        std::this_thread::sleep_for(model_.eraseTime);
+        work(model_.eraseTime);
         answer(0x84, {}, badSum);
         break;
     }
@@ -317,7 +332,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
             if (b.size() >= 9)
                 option_reloads_.emplace_back(b[5], b[6]);
         }
-        std::this_thread::sleep_for(model_.answerDelay);
+        work(model_.answerDelay);
         answer(0x8D, {}, badSum);
         break;
     }
@@ -359,7 +374,7 @@ void BootLoaderChip::program(const ReceivedFrame &f, bool badSum) {
         for (size_t i = 0; i < count; ++i)
             flash_[address + i] &= b[10 + i];
     }
-    std::this_thread::sleep_for(model_.answerDelay);
+    work(model_.answerDelay);
     if (model_.shortProgramReply)
         answer(0x80, {}, badSum);
     else
