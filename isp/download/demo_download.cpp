@@ -66,6 +66,16 @@ void frmMain::demo_download(bool repeat) {
         return;
     }
 
+    if (!auto_increase_armed)
+        cheAuto_Increase_Click();
+    if (cheAuto_Increase->isChecked() && !auto_increase_armed) {
+        // The serial number is on but could not be put into the buffer, which may still hold the
+        // number an earlier chip got: no chip is programmed (and no pre-command sent) until the
+        // settings are mended.
+        append_msg(serial_refusal);
+        return;
+    }
+
     Cycle outcome = Cycle::ended;
     bool pre_command_sent = true;
     if (che_Demo_DownLoad->isChecked()) {
@@ -110,14 +120,16 @@ void frmMain::demo_download(bool repeat) {
             // The chip is programmed whatever came after it: its serial number is used up even when
             // Stop was pressed while the last steps ran, so the next chip never gets the same one.
             const bool stopped = demo_stop_seen();
-            if (cheAuto_Increase->isChecked() && auto_increase_armed == kSet)
-                next_serial_after_chip();
+            if (cheAuto_Increase->isChecked() && auto_increase_armed == kSet && !next_serial_after_chip()) {
+                append_msg(serial_refusal); // the buffer still holds this chip's number
+                break;
+            }
             if (stopped || !repeat)
                 break;
 
             const QString report = textMsg->toPlainText();
             const int seconds =
-                static_cast<int>(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
+                saturatedInt32(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
             for (int k = seconds; k >= 1 && !demo_stop_seen(); --k) {
                 textMsg->setPlainText(download::countdown_text(report, k));
                 textMsg->moveCursor(QTextCursor::End);

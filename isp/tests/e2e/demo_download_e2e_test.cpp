@@ -1,5 +1,6 @@
 // ISP DEMO download end to end: the real window against the chip's ISP DEMO program (and, for the
 // pre-command, a running user program that jumps into it) on a pseudo-terminal.
+#include "image/serial_number.h"
 #include "peers/demo_loader_chip.h"
 #include "peers/user_program.h"
 #include "support/window_on_pty.h"
@@ -111,7 +112,8 @@ TEST_F(DemoDownloadE2E, ReDownloadCountsDownAndGivesEachChipTheNextSerialNumber)
     start_demo();
     auto &w = ready_window(512);
     w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
-    arm_serial_number();
+    arm_serial("0101", "2", "1", 1); // two bytes of packed BCD ending at 0x0101, starting from 1
+    ASSERT_TRUE(w.auto_increase_armed);
 
     std::vector<std::vector<uint8_t>> flashes;
     std::set<QString> countdown;
@@ -146,6 +148,33 @@ TEST_F(DemoDownloadE2E, ReDownloadCountsDownAndGivesEachChipTheNextSerialNumber)
     EXPECT_EQ(demo_->framesOfKind(0xB2).size(), 2u); // no third chip was started
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("0"));
     expect_idle_and_closed();
+}
+
+TEST_F(DemoDownloadE2E, ASerialNumberThatNoLongerFitsEndsTheRunBeforeAnotherChip) {
+    start_demo();
+    auto &w = ready_window(512);
+    arm_serial("0101", "1", "255", 0); // one byte, hexadecimal: 255 fits, 256 does not
+    ASSERT_TRUE(w.auto_increase_armed);
+    Watch watch([&] {
+        if (demo_->finished() && demo_->framesOfKind(0xB1).size() == 2)
+            demo_->start(); // another chip waits on the board
+    });
+    w.com_Demo_Re_DownLoad->click();
+
+    const QString refusal = QString::fromStdString(qvx::serial_hex_does_not_fit_text(1));
+    EXPECT_EQ(demo_->framesOfKind(0xB2).size(), 1u) << messages().toStdString(); // one chip erased
+    EXPECT_EQ(demo_->flash()[0x101], 0xFF);
+    EXPECT_TRUE(messages().endsWith(refusal)) << messages().toStdString();
+    EXPECT_FALSE(messages().contains(QStringLiteral("Program succeed. / 下载成功.")));
+    expect_idle_and_closed();
+
+    // A new run with the number still refused sends nothing, not even the pre-command.
+    w.che_Demo_DownLoad->setChecked(true);
+    const size_t frames = demo_->frames().size();
+    w.com_Demo_DownLoad->click();
+    EXPECT_TRUE(messages().endsWith(refusal));
+    EXPECT_EQ(demo_->frames().size(), frames);
+    EXPECT_TRUE(line_->read(std::chrono::milliseconds(100)).empty());
 }
 
 TEST_F(DemoDownloadE2E, PreCommandGoesOutOnceAtItsOwnSettingsBeforeTheConnect) {
@@ -338,7 +367,8 @@ TEST_F(DemoDownloadE2E, StopAfterTheChipWasReportedGoodStillUsesUpItsSerialNumbe
     // came after the report: the next chip then got the same number.
     start_demo();
     auto &w = ready_window(512);
-    arm_serial_number();
+    arm_serial("0101", "2", "1", 1); // two bytes of packed BCD ending at 0x0101, starting from 1
+    ASSERT_TRUE(w.auto_increase_armed);
     w.optBeepYes->setChecked(true);
     const auto beep = w.seams.beep;
     w.seams.beep = [&, beep] {

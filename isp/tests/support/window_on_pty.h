@@ -79,16 +79,14 @@ class WindowOnPty : public ::testing::Test {
         ASSERT_TRUE(window_->file_loaded);
     }
 
-    // The serial number: two bytes of packed BCD ending at 0x0101, starting from 1, step 1.
-    void arm_serial_number() {
-        auto &w = *window_;
-        w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
-        w.texAuto_Increase[1]->setText(QStringLiteral("2"));
-        w.texAuto_Increase[2]->setText(QStringLiteral("1"));
-        w.texAuto_Increase[3]->setText(QStringLiteral("1"));
-        w.optAuto_Increase[1]->setChecked(true);
-        w.cheAuto_Increase->click();
-        ASSERT_TRUE(w.auto_increase_armed);
+    // Serial number settings of page 5 (step 1), then ticks the box (which arms it).
+    void arm_serial(const char *address, const char *bytes, const char *next, int format) {
+        window_->texAuto_Increase[0]->setText(QLatin1String(address));
+        window_->texAuto_Increase[1]->setText(QLatin1String(bytes));
+        window_->texAuto_Increase[2]->setText(QLatin1String(next));
+        window_->texAuto_Increase[3]->setText(QStringLiteral("1"));
+        window_->optAuto_Increase[static_cast<size_t>(format)]->setChecked(true);
+        window_->cheAuto_Increase->click();
     }
 
     QString messages() const { return window_->textMsg->toPlainText(); }
