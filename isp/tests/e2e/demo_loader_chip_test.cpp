@@ -17,11 +17,13 @@ using ToolEnd = qvx_test::ToolEnd;
 
 // 5A A5 Lhi Llo body... sumHi sumLo 16, the sum over every byte before it.
 Bytes demoFrame(const Bytes &body) {
-    Bytes f = {0x5A, 0xA5, 0, 0};
-    f.insert(f.end(), body.begin(), body.end());
-    const size_t length = f.size() + 3;
-    f[2] = uint8_t(length >> 8);
-    f[3] = uint8_t(length);
+    const size_t length = body.size() + 7;
+    Bytes f;
+    f.reserve(length);
+    for (uint8_t b : {uint8_t(0x5A), uint8_t(0xA5), uint8_t(length >> 8), uint8_t(length)})
+        f.push_back(b);
+    for (uint8_t b : body)
+        f.push_back(b);
     unsigned s = 0;
     for (uint8_t b : f)
         s += b;

@@ -226,11 +226,13 @@ void DemoLoaderChip::onFrame(DemoFrame f) {
 
 void DemoLoaderChip::reply(std::vector<uint8_t> payload, bool badSum) {
     std::this_thread::sleep_for(model_.answerDelay);
-    std::vector<uint8_t> frame = {0x5A, 0xA5, 0, 0};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    const size_t length = frame.size() + 3;
-    frame[2] = static_cast<uint8_t>(length >> 8);
-    frame[3] = static_cast<uint8_t>(length);
+    const size_t length = payload.size() + 7;
+    std::vector<uint8_t> frame;
+    frame.reserve(length);
+    for (uint8_t b : {uint8_t(0x5A), uint8_t(0xA5), uint8_t(length >> 8), uint8_t(length)})
+        frame.push_back(b);
+    for (uint8_t b : payload)
+        frame.push_back(b);
     const uint32_t sum = sum16(frame, 0, frame.size()) + (badSum ? 1 : 0);
     frame.push_back(static_cast<uint8_t>(sum >> 8));
     frame.push_back(static_cast<uint8_t>(sum));
