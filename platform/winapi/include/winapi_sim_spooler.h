@@ -1,11 +1,12 @@
 // Control of the simulated print spooler, for tests: the calls a port monitor made, the ports
-// the spooler lists (EnumPortsW of SPOOLSS.DLL), and the security context of the calling thread.
+// the spooler lists (EnumPortsW of SPOOLSS.DLL).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <windows.h>
+#include <winapi_sim_security.h> // the printing client and the thread's security context
 
 namespace winapi_sim {
 
@@ -28,9 +29,5 @@ void FailOpenPrinter(bool fail);
 // instead (0: none).
 void SetSpoolerPorts(const std::vector<std::u16string> &ports);
 void FailSpoolerPortEnumeration(DWORD error);
-
-// Whether the calling thread runs in the printing client's context (true, as the spooler calls
-// a monitor) or in the spooler's own (after RevertToPrinterSelf).
-bool ImpersonatingClient();
 
 } // namespace winapi_sim

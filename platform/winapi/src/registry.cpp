@@ -1,6 +1,8 @@
 // The registry of the simulated machine, kept under <root>/registry so that every process of
 // one machine sees the same keys. A key is a folder named after its case-folded name; each value
-// is a file holding its type, its name as written and its data.
+// is a file holding its type, its name as written and its data. The machine's hives
+// (HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS) may be read by everyone and changed by
+// SYSTEM and administrators only; a key handle carries the rights it was opened with.
 #include <windows.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "accounts.h"
 #include "sim_paths.h"
 #include "text.h"
 
@@ -19,8 +22,28 @@ namespace {
 
 struct KeyObject {
     fs::path folder;
-    REGSAM access;
+    REGSAM access; // generic bits mapped
+    bool machineHive;
 };
+
+// Rights that change a key, its values or its security.
+constexpr REGSAM kKeyChangeRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+bool CallerMayChangeMachineKeys() {
+    return CallerIdentity().IsAdministrator();
+}
+
+// The rights a caller is granted on a key of this hive, or FALSE (ERROR_ACCESS_DENIED).
+bool GrantKeyAccess(bool machineHive, REGSAM desired, REGSAM *granted) {
+    bool maximum = (desired & MAXIMUM_ALLOWED) != 0;
+    REGSAM want = MapGenericBits(desired & ~MAXIMUM_ALLOWED, kKeyMapping);
+    bool mayChange = !machineHive || CallerMayChangeMachineKeys();
+    if ((want & kKeyChangeRights) && !mayChange)
+        return false;
+    *granted = want | (maximum ? (mayChange ? KEY_ALL_ACCESS : KEY_READ) : 0);
+    return true;
+}
 
 std::mutex registryLock;
 std::set<KeyObject *> &OpenKeys() {
@@ -48,16 +71,19 @@ std::string Encode(std::u16string_view name) {
     return out.empty() ? "%" : out;
 }
 
-// The folder of a key handle (predefined or opened), or empty.
-bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
+// The folder of a key handle (predefined or opened), the rights it carries and whether it lies
+// in one of the machine's hives. A predefined key carries what its caller may do.
+bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access, bool *machineHive = nullptr) {
     ULONG_PTR v = reinterpret_cast<ULONG_PTR>(key);
     const char *hive = nullptr;
+    bool machine = true;
     switch (v) {
     case 0x80000000:
         hive = "HKCR";
         break;
     case 0x80000001:
         hive = "HKCU";
+        machine = false;
         break;
     case 0x80000002:
         hive = "HKLM";
@@ -68,7 +94,9 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     }
     if (hive) {
         *folder = RootFolder() / "registry" / hive;
-        *access = KEY_ALL_ACCESS;
+        *access = (!machine || CallerMayChangeMachineKeys()) ? KEY_ALL_ACCESS : KEY_READ;
+        if (machineHive)
+            *machineHive = machine;
         return true;
     }
     KeyObject *object = reinterpret_cast<KeyObject *>(key);
@@ -76,6 +104,8 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
         return false;
     *folder = object->folder;
     *access = object->access;
+    if (machineHive)
+        *machineHive = object->machineHive;
     return true;
 }
 
@@ -97,8 +127,8 @@ bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out) {
     return true;
 }
 
-HKEY NewKey(const fs::path &folder, REGSAM access) {
-    KeyObject *object = new KeyObject{folder, access};
+HKEY NewKey(const fs::path &folder, REGSAM access, bool machineHive) {
+    KeyObject *object = new KeyObject{folder, access, machineHive};
     OpenKeys().insert(object);
     return reinterpret_cast<HKEY>(object);
 }
@@ -113,14 +143,17 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
                                         PHKEY phkResult) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
-    REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    REGSAM access, granted;
+    bool machine;
+    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access, &machine))
         return ERROR_INVALID_HANDLE;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
-    *phkResult = NewKey(folder, samDesired);
+    if (!GrantKeyAccess(machine, samDesired, &granted))
+        return ERROR_ACCESS_DENIED;
+    *phkResult = NewKey(folder, granted, machine);
     return ERROR_SUCCESS;
 }
 
@@ -129,17 +162,25 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
                                           LPDWORD lpdwDisposition) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
-    REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    REGSAM access, granted;
+    bool machine;
+    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access, &machine))
         return ERROR_INVALID_HANDLE;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     bool existed = fs::is_directory(folder, ec);
-    if (!existed && !fs::create_directories(folder, ec) && ec)
+    if (!GrantKeyAccess(machine, samDesired, &granted))
         return ERROR_ACCESS_DENIED;
+    if (!existed) {
+        // A new key needs the right to create subkeys of the key it is made under.
+        if (!(access & KEY_CREATE_SUB_KEY) || (machine && !CallerMayChangeMachineKeys()))
+            return ERROR_ACCESS_DENIED;
+        if (!fs::create_directories(folder, ec) && ec)
+            return ERROR_ACCESS_DENIED;
+    }
     if (lpdwDisposition)
         *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *phkResult = NewKey(folder, samDesired);
+    *phkResult = NewKey(folder, granted, machine);
     return ERROR_SUCCESS;
 }
 
@@ -238,12 +279,15 @@ extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::mutex> guard(registryLock);
     fs::path base, folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &base, &access))
+    bool machine;
+    if (!KeyFolder(hKey, &base, &access, &machine))
         return ERROR_INVALID_HANDLE;
     SubKeyFolder(base, lpSubKey, &folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
+    if (machine && !CallerMayChangeMachineKeys())
+        return ERROR_ACCESS_DENIED; // deleting asks for DELETE on the key itself
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         if (entry.is_directory())
             return ERROR_ACCESS_DENIED; // a key with subkeys cannot be deleted

@@ -1,5 +1,6 @@
 // The control API of the simulated machine (winapi_sim.h).
 #include <winapi_sim.h>
+#include <winapi_sim_security.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +46,11 @@ ScopedRoot::ScopedRoot() {
         hadPrevious_ = true;
     }
     path_ = MakeFreshRoot();
+    ResetAccounts();
 }
 
 ScopedRoot::~ScopedRoot() {
+    ResetAccounts();
     std::error_code ec;
     fs::remove_all(path_, ec);
     if (hadPrevious_) {

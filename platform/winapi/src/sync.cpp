@@ -1,7 +1,9 @@
 // Critical sections and semaphores. Named semaphores are shared by every handle to the name
-// within the process and live while a handle is open, as kernel objects do.
+// within the process and live while a handle is open, as kernel objects do; each carries the
+// owner and DACL it was created with, and a handle only the rights its opener was granted.
+#include "accounts.h"
 #include "handle_table.h"
-#include "security_descriptor.h"
+#include "object_security.h"
 #include "text.h"
 
 #include <chrono>
@@ -21,12 +23,18 @@ struct SemaphoreState {
     std::condition_variable freed;
     LONG count = 0;
     LONG maximum = 1;
-    std::string security;
+    Security security; // under lock
 };
 
-struct SemaphoreObject : KernelObject {
+struct SemaphoreObject : KernelObject, SecuredObject {
     std::shared_ptr<SemaphoreState> state;
+    ACCESS_MASK granted = 0;
+
     DWORD Wait(DWORD milliseconds) override {
+        if (!(granted & SYNCHRONIZE)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return WAIT_FAILED;
+        }
         std::unique_lock<std::mutex> guard(state->lock);
         auto available = [this] { return state->count > 0; };
         if (milliseconds == INFINITE)
@@ -36,7 +44,34 @@ struct SemaphoreObject : KernelObject {
         state->count--;
         return WAIT_OBJECT_0;
     }
+    ACCESS_MASK GrantedAccess() const override { return granted; }
+    const GenericMapping &Mapping() const override { return kSemaphoreMapping; }
+    Security ReadSecurity() override {
+        std::lock_guard<std::mutex> guard(state->lock);
+        return state->security;
+    }
+    void WriteSecurity(const Security &security) override {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->security = security;
+    }
 };
+
+HANDLE NewSemaphoreHandle(std::shared_ptr<SemaphoreState> state, ACCESS_MASK granted) {
+    auto object = std::make_shared<SemaphoreObject>();
+    object->state = std::move(state);
+    object->granted = granted;
+    return AddHandle(object);
+}
+
+// Whether the caller may open the semaphore with these rights; the rights granted.
+bool MayOpen(SemaphoreState &state, ACCESS_MASK desired, ACCESS_MASK *granted) {
+    Security security;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        security = state.security;
+    }
+    return CheckAccess(CallerIdentity(), security, desired, kSemaphoreMapping, granted);
+}
 
 std::mutex namesLock;
 std::map<std::u16string, std::weak_ptr<SemaphoreState>> &Names() {
@@ -77,37 +112,41 @@ extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG lInitia
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    DescriptorParts given;
+    bool hasDescriptor = sa != nullptr && sa->lpSecurityDescriptor != nullptr;
+    if (hasDescriptor && !ReadDescriptor(sa->lpSecurityDescriptor, &given))
+        return nullptr;
     std::lock_guard<std::mutex> guard(namesLock);
-    std::shared_ptr<SemaphoreState> state;
     std::u16string key = lpName ? Key(View(lpName)) : std::u16string();
     if (!key.empty()) {
         if (FailingNames().count(key)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        state = Names()[key].lock();
+        std::shared_ptr<SemaphoreState> state = Names()[key].lock();
         if (state) {
-            auto object = std::make_shared<SemaphoreObject>();
-            object->state = state;
-            HANDLE h = AddHandle(object);
+            // Creating an existing semaphore opens it with every right, if the caller has them.
+            ACCESS_MASK granted;
+            if (!MayOpen(*state, SEMAPHORE_ALL_ACCESS, &granted))
+                return nullptr;
+            HANDLE h = NewSemaphoreHandle(state, granted);
             SetLastError(ERROR_ALREADY_EXISTS);
             return h;
         }
     }
-    state = std::make_shared<SemaphoreState>();
+    auto state = std::make_shared<SemaphoreState>();
     state->count = lInitialCount;
     state->maximum = lMaximumCount;
-    if (sa != nullptr && sa->lpSecurityDescriptor != nullptr)
-        state->security = DescriptorText(sa->lpSecurityDescriptor);
+    if (!NewObjectSecurity(CallerIdentity(), hasDescriptor ? &given : nullptr, kSemaphoreMapping,
+                           &state->security))
+        return nullptr;
     if (!key.empty())
         Names()[key] = state;
-    auto object = std::make_shared<SemaphoreObject>();
-    object->state = state;
     SetLastError(0);
-    return AddHandle(object);
+    return NewSemaphoreHandle(state, SEMAPHORE_ALL_ACCESS);
 }
 
-extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
+extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName) {
     if (lpName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -119,15 +158,20 @@ extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    auto object = std::make_shared<SemaphoreObject>();
-    object->state = state;
-    return AddHandle(object);
+    ACCESS_MASK granted;
+    if (!MayOpen(*state, dwDesiredAccess, &granted))
+        return nullptr;
+    return NewSemaphoreHandle(state, granted);
 }
 
 extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, PLONG lpPreviousCount) {
     auto object = FindHandleAs<SemaphoreObject>(hSemaphore);
     if (!object)
         return FALSE;
+    if (!(object->granted & SEMAPHORE_MODIFY_STATE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     std::lock_guard<std::mutex> guard(object->state->lock);
     if (lReleaseCount <= 0 || object->state->count + lReleaseCount > object->state->maximum) {
         SetLastError(298); // ERROR_TOO_MANY_POSTS
@@ -143,14 +187,22 @@ extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, P
 namespace winapi_sim {
 
 std::string SemaphoreSecurity(const std::u16string &name) {
-    std::lock_guard<std::mutex> guard(namesLock);
-    auto it = Names().find(Key(name));
-    std::shared_ptr<SemaphoreState> state = it == Names().end() ? nullptr : it->second.lock();
-    return state ? state->security : "?";
+    std::shared_ptr<SemaphoreState> state;
+    {
+        std::lock_guard<std::mutex> guard(namesLock);
+        auto it = Names().find(Key(name));
+        state = it == Names().end() ? nullptr : it->second.lock();
+    }
+    if (!state)
+        return "?";
+    std::lock_guard<std::mutex> guard(state->lock);
+    return SecurityText(state->security);
 }
 
 bool SemaphoreExists(const std::u16string &name) {
-    return SemaphoreSecurity(name) != "?";
+    std::lock_guard<std::mutex> guard(namesLock);
+    auto it = Names().find(Key(name));
+    return it != Names().end() && !it->second.expired();
 }
 
 void FailSemaphoreCreation(const std::u16string &name, bool fail) {

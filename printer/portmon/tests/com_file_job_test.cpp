@@ -27,7 +27,10 @@ TEST_F(MonitorTest, Com1TakesItsLineSettingsFromWinIni) {
     };
     ASSERT_TRUE(Attach());
     for (const Case &c : cases) {
-        WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), (LPCWSTR)c.settings);
+        {
+            winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
+            WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), (LPCWSTR)c.settings);
+        }
         com1_->written.clear();
         com1_->inQueue = com1_->outQueue = 0;
         JobResult r = PrintJob(u"COM1:", "ticket\r\n", 4096);

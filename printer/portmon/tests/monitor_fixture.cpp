@@ -34,6 +34,8 @@ void MonitorTest::SetUp() {
     PutTable(u"PrtConf", GeneralTable());
     WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR("9600,n,8,1"));
     WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("90"));
+    winapi_sim::SetProcessAccount(winapi_sim::Account::System);
+    winapi_sim::SetPrinterClient(winapi_sim::Account::User);
 }
 
 void MonitorTest::TearDown() {
@@ -43,6 +45,7 @@ void MonitorTest::TearDown() {
     winapi_sim::ResetDevices();
 }
 
+// Opened as the administrator, who installed the product key; close it in the same scope.
 static HKEY ProductKey() {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -52,6 +55,7 @@ static HKEY ProductKey() {
 }
 
 void MonitorTest::PutBlob(const std::u16string &value, const std::vector<uint8_t> &blob) {
+    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_BINARY, blob.data(), (DWORD)blob.size());
     RegCloseKey(key);
@@ -62,18 +66,22 @@ void MonitorTest::PutTable(const std::u16string &value, const std::vector<TableR
 }
 
 void MonitorTest::PutDword(const std::u16string &value, DWORD data) {
+    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_DWORD, (const BYTE *)&data, sizeof(data));
     RegCloseKey(key);
 }
 
 void MonitorTest::DeleteValue(const std::u16string &value) {
+    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegDeleteValueW(key, (LPCWSTR)value.c_str());
     RegCloseKey(key);
 }
 
 bool MonitorTest::Attach() {
+    // The spooler loads the monitor in its own context.
+    winapi_sim::ActAs spooler(winapi_sim::Account::System);
     if (!MonitorProcessAttach(nullptr))
         return false;
     attached_ = true;
