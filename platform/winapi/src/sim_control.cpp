@@ -1,5 +1,6 @@
 // The control API of the simulated machine (winapi_sim.h).
 #include <winapi_sim.h>
+#include <winapi_sim_faults.h>
 #include <winapi_sim_security.h>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ ScopedRoot::ScopedRoot() {
     }
     path_ = MakeFreshRoot();
     ResetAccounts();
+    // A fresh machine has no faults waiting and counts from zero.
+    ResetRegistryCalls();
+    ResetProfileCalls();
+    ResetGlobalMemory();
 }
 
 ScopedRoot::~ScopedRoot() {
