@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <winapi_sim_security.h> // the printing client and the thread's security context
+#include <winsplp.h>
 
 namespace winapi_sim {
 
@@ -29,5 +30,19 @@ void FailOpenPrinter(bool fail);
 // instead (0: none).
 void SetSpoolerPorts(const std::vector<std::u16string> &ports);
 void FailSpoolerPortEnumeration(DWORD error);
+
+// A port monitor loaded the way the spooler loads it at start: the Driver value of
+// HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor> names a file, which is loaded
+// from the system folder by its full path; its InitializePrintMonitor (given the monitor's key)
+// returns the table the spooler keeps. A table whose dwMonitorSize is not sizeof(MONITOR) is
+// refused, as the spooler refuses it.
+struct LoadedMonitor {
+    HMODULE module = nullptr;
+    LPMONITOREX table = nullptr;
+    DWORD error = 0; // why module or table is null
+};
+LoadedMonitor LoadPortMonitor(const std::u16string &monitor);
+// Frees the module (the library's process detach runs when nothing else holds it).
+void UnloadPortMonitor(LoadedMonitor &loaded);
 
 } // namespace winapi_sim

@@ -14,7 +14,16 @@ namespace {
 
 using winapi_sim::Account;
 
-TEST_F(MonitorTest, FirstUserOfTheProcessPrintsThroughLptComAndFile) {
+// The jobs of these tests come from a normal user.
+class UserClientTest : public MonitorTest {
+  protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        winapi_sim::SetPrinterClient(Account::User);
+    }
+};
+
+TEST_F(UserClientTest, FirstUserOfTheProcessPrintsThroughLptComAndFile) {
     driver_->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;";
     winapi_sim::PutFile(u"C:\\jobs\\keep");
     ASSERT_TRUE(Attach());
@@ -48,7 +57,7 @@ TEST_F(MonitorTest, FirstUserOfTheProcessPrintsThroughLptComAndFile) {
     EXPECT_FALSE(winapi_sim::SemaphoreExists(u"ZQNPOS1Ex"));
 }
 
-TEST_F(MonitorTest, UserCannotChangeThePortSemaphoresDacl) {
+TEST_F(UserClientTest, UserCannotChangeThePortSemaphoresDacl) {
     driver_->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;";
     ASSERT_TRUE(Attach());
     HANDLE first = Open(u"LPT1:");
@@ -91,10 +100,10 @@ TEST_F(MonitorTest, UserCannotChangeThePortSemaphoresDacl) {
         CloseHandle(k);
 }
 
-class ClientFileRightsTest : public MonitorTest {
+class ClientFileRightsTest : public UserClientTest {
   protected:
     void SetUp() override {
-        MonitorTest::SetUp();
+        UserClientTest::SetUp();
         winapi_sim::InstallModule(u"C:\\WINNT\\system32\\VKWPSE00.DLL", VKWPSE00_PATH);
         ASSERT_TRUE(Attach());
     }

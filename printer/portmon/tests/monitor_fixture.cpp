@@ -1,5 +1,8 @@
 #include "monitor_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "port_list.h"
 
 std::vector<TableRecord> ProductLineTable() {
@@ -11,6 +14,23 @@ std::vector<TableRecord> GeneralTable() {
 
 std::u16string U(const char *text) {
     return std::u16string(text, text + strlen(text));
+}
+
+std::string ReadHostFile(const std::u16string &windowsPath) {
+    std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExpectDialogHelp(DWORD context, size_t contextCalls) {
+    auto help = winapi_sim::HelpCalls();
+    ASSERT_EQ(help.size(), contextCalls + 1);
+    for (size_t i = 0; i < help.size(); i++) {
+        EXPECT_EQ(help[i].file, u"WINDOWS.HLP>proc4");
+        EXPECT_EQ(help[i].command, i < contextCalls ? (UINT)HELP_CONTEXT : (UINT)HELP_QUIT);
+        if (i < contextCalls) {
+            EXPECT_EQ(help[i].data, context);
+        }
+    }
 }
 
 void MonitorTest::SetUp() {
@@ -35,7 +55,7 @@ void MonitorTest::SetUp() {
     WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR("9600,n,8,1"));
     WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("90"));
     winapi_sim::SetProcessAccount(winapi_sim::Account::System);
-    winapi_sim::SetPrinterClient(winapi_sim::Account::User);
+    winapi_sim::SetPrinterClient(winapi_sim::Account::Administrator);
 }
 
 void MonitorTest::TearDown() {
@@ -45,7 +65,6 @@ void MonitorTest::TearDown() {
     winapi_sim::ResetDevices();
 }
 
-// Opened as the administrator, who installed the product key; close it in the same scope.
 static HKEY ProductKey() {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -55,7 +74,6 @@ static HKEY ProductKey() {
 }
 
 void MonitorTest::PutBlob(const std::u16string &value, const std::vector<uint8_t> &blob) {
-    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_BINARY, blob.data(), (DWORD)blob.size());
     RegCloseKey(key);
@@ -66,14 +84,12 @@ void MonitorTest::PutTable(const std::u16string &value, const std::vector<TableR
 }
 
 void MonitorTest::PutDword(const std::u16string &value, DWORD data) {
-    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_DWORD, (const BYTE *)&data, sizeof(data));
     RegCloseKey(key);
 }
 
 void MonitorTest::DeleteValue(const std::u16string &value) {
-    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key = ProductKey();
     RegDeleteValueW(key, (LPCWSTR)value.c_str());
     RegCloseKey(key);

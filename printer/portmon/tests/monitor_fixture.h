@@ -3,9 +3,8 @@
 // the monitor's port list as win.ini [ports] would give it.
 //
 // The test process is the spooler: it runs as SYSTEM, and its threads call the monitor
-// impersonating the printing client, a normal user unless a test names another
-// (winapi_sim::SetPrinterClient). A test that changes the machine between jobs does it as the
-// administrator (winapi_sim::ActAs), as the installer or an administrator would.
+// impersonating the printing client, an administrator unless a test names another
+// (winapi_sim::SetPrinterClient with a normal user shows what a user may do).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,3 +62,8 @@ class MonitorTest : public ::testing::Test {
 std::vector<TableRecord> ProductLineTable();
 std::vector<TableRecord> GeneralTable();
 std::u16string U(const char *text);
+// The bytes of a file of the simulated machine.
+std::string ReadHostFile(const std::u16string &windowsPath);
+// The help a dialog of the monitor asked for: contextCalls times "WINDOWS.HLP>proc4" at the
+// context (the help button and F1 alike), then HELP_QUIT for that file when it closed.
+void ExpectDialogHelp(DWORD context, size_t contextCalls);

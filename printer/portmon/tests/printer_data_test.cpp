@@ -130,10 +130,7 @@ TEST_F(MonitorTest, PendingResetWaitsUntilThePrinterIsReady) {
 
 TEST_F(MonitorTest, PrinterNeverReadyInsideADocumentIsBusy) {
     driver_->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;";
-    {
-        winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
-        WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("3"));
-    }
+    WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("3"));
     ASSERT_TRUE(Attach());
     HANDLE h = Open(u"LPT1:");
     ASSERT_TRUE(Start(h));

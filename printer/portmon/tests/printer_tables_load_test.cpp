@@ -1,8 +1,6 @@
 // Loading the printer tables and timing settings when the monitor is loaded.
 #include "monitor_fixture.h"
 
-#include <optional>
-
 namespace {
 
 TEST_F(MonitorTest, DamagedOrMissingTablesRefuseTheLoad) {
@@ -33,7 +31,6 @@ TEST_F(MonitorTest, DamagedOrMissingTablesRefuseTheLoad) {
         EXPECT_FALSE(MonitorProcessAttach(nullptr)) << c.what;
         MonitorProcessDetach();
     }
-    winapi_sim::ActAs administrator(winapi_sim::Account::Administrator);
     HKEY key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth"), 0, KEY_ALL_ACCESS, &key),
               0);
@@ -56,12 +53,10 @@ TEST_F(MonitorTest, TablesAndTimingSettingsAreLoaded) {
 }
 
 TEST_F(MonitorTest, TimingSettingsOfAnotherTypeKeepTheirDefaults) {
-    std::optional<winapi_sim::ActAs> administrator(winapi_sim::Account::Administrator);
     HKEY key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_ALL_ACCESS, &key), 0);
     RegSetValueExW(key, WSTR("PortAllocTOut"), 0, REG_SZ, (const BYTE *)u"5", 4);
     RegCloseKey(key);
-    administrator.reset();
     ASSERT_TRUE(Attach());
     EXPECT_EQ(g_monitor.portAllocTimeout, 0xFFFFFFFFu);
     EXPECT_EQ(g_monitor.idTime, 1u);
