@@ -83,11 +83,9 @@ std::set<std::u16string> &FailingNames() {
     return names;
 }
 
+// Names of kernel objects are matched exactly, case included.
 std::u16string Key(std::u16string_view name) {
-    std::u16string key(name);
-    for (char16_t &c : key)
-        c = FoldCase(c);
-    return key;
+    return std::u16string(name);
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(Security, SemaphoreRightsFollowTheDacl) {
     winapi_sim::SetProcessAccount(Account::System);
     HANDLE created = CreateSemaphoreW(&port.sa, 1, 1, WSTR("PortSem"));
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(winapi_sim::SemaphoreSecurity(u"portsem"),
+    EXPECT_EQ(winapi_sim::SemaphoreSecurity(u"PortSem"),
               "O:SYD:(A;;0x100002;;;WD)(A;;0x1f0003;;;SY)(A;;0x1f0003;;;BA)");
 
     ActAs user(Account::User);
