@@ -29,13 +29,13 @@ uint64_t serialOf(PIRP irp) {
 // A level that returned STATUS_PENDING from its dispatch routine must be marked pending by the time the
 // completion passes it (IoMarkIrpPending in the dispatch routine, or passed on by the completion routine
 // of the level above), and a level marked pending must have returned STATUS_PENDING: the I/O manager
-// decides by it how the request ends.
+// decides by it how the request ends. Requests are told apart by serial number, never by address.
 static void observePending(uint64_t serial, int level, bool fromDispatch, bool pending) {
     auto &queue = K().pendingObservations[{serial, level}];
     if (fromDispatch && !queue.empty() && queue.back().fromDispatch && queue.back().pending != pending)
         violation("a dispatch routine that passed a request down returned " +
-                  std::string(pending ? "STATUS_PENDING" : "a final status") + " where the driver below returned " +
-                  (pending ? "a final status" : "STATUS_PENDING"));
+                  std::string(pending ? "STATUS_PENDING" : "a final status") +
+                  " where the driver below returned " + (pending ? "a final status" : "STATUS_PENDING"));
     if (!queue.empty() && queue.front().fromDispatch != fromDispatch) {
         Kernel::PendingObservation other = queue.front();
         queue.pop_front();
@@ -50,11 +50,6 @@ static void observePending(uint64_t serial, int level, bool fromDispatch, bool p
         return;
     }
     queue.push_back(Kernel::PendingObservation{fromDispatch, pending});
-}
-
-static void forgetPendingObservations(uint64_t serial) {
-    auto &all = K().pendingObservations;
-    all.erase(all.lower_bound({serial, 0}), all.lower_bound({serial + 1, 0}));
 }
 
 std::vector<std::u16string> interfaces(const GUID &guid) {
@@ -92,8 +87,7 @@ VOID NTAPI IoFreeIrp(PIRP Irp) {
         violation("IoFreeIrp of a request that is not allocated");
         return;
     }
-    forgetPendingObservations(serialOf(Irp));
-    std::free(Irp);
+    std::free(Irp); // its observations stay: a dispatch routine may still return after the request is gone
 }
 
 PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT DeviceObject, PVOID InputBuffer,

@@ -132,7 +132,8 @@ uint64_t serialOf(PIRP irp);
 // Sends a request from the top of a stack as the I/O manager does; `finish` runs when it is back at the
 // top, before it is freed.
 RequestPtr sendTop(PDEVICE_OBJECT top, const std::function<void(PIRP)> &setup, PFILE_OBJECT file = nullptr,
-                   PMDL mdl = nullptr, RequestPtr request = nullptr, std::function<void(PIRP)> finish = nullptr);
+                   PMDL mdl = nullptr, RequestPtr request = nullptr,
+                   std::function<void(PIRP)> finish = nullptr);
 void lockPages(PMDL mdl, int access);
 int lockedAccess(PMDL mdl); // -1 when the MDL's pages were not locked for a caller
 void releaseBlock(void *p, const Kernel::Block &block);

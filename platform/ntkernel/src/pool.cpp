@@ -87,7 +87,7 @@ static void watchPagedFaults() {
     if (installed)
         return;
     installed = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = pagedFault;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -33,7 +33,8 @@ void setTimerDpcLatency(uint64_t units) {
 }
 
 void schedule(uint64_t due, std::function<void()> fn, int channel) {
-    K().deviceEvents.emplace(std::make_pair(due, K().sequence++), Kernel::DeviceEvent{channel, std::move(fn)});
+    K().deviceEvents.emplace(std::make_pair(due, K().sequence++),
+                             Kernel::DeviceEvent{channel, std::move(fn)});
 }
 
 void setIrql(KIRQL irql) {
@@ -573,7 +574,8 @@ PIO_WORKITEM NTAPI IoAllocateWorkItem(PDEVICE_OBJECT DeviceObject) {
     KernelCall call("IoAllocateWorkItem");
     if (K().irql > DISPATCH_LEVEL)
         violation("IoAllocateWorkItem above DISPATCH_LEVEL");
-    auto *item = static_cast<PIO_WORKITEM>(ExAllocatePoolWithTag(NonPagedPool, sizeof(_IO_WORKITEM), 0x49576F49));
+    auto *item =
+        static_cast<PIO_WORKITEM>(ExAllocatePoolWithTag(NonPagedPool, sizeof(_IO_WORKITEM), 0x49576F49));
     if (item == nullptr)
         return nullptr;
     item->device = DeviceObject;
@@ -590,8 +592,8 @@ VOID NTAPI IoFreeWorkItem(PIO_WORKITEM IoWorkItem) {
     ExFreePool(IoWorkItem);
 }
 
-VOID NTAPI IoQueueWorkItem(PIO_WORKITEM IoWorkItem, PIO_WORKITEM_ROUTINE WorkerRoutine, WORK_QUEUE_TYPE QueueType,
-                           PVOID Context) {
+VOID NTAPI IoQueueWorkItem(PIO_WORKITEM IoWorkItem, PIO_WORKITEM_ROUTINE WorkerRoutine,
+                           WORK_QUEUE_TYPE QueueType, PVOID Context) {
     KernelCall call("IoQueueWorkItem");
     (void)QueueType;
     if (K().irql > DISPATCH_LEVEL)

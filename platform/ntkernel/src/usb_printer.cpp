@@ -83,7 +83,8 @@ static uint8_t *transferAddress(PVOID buffer, PMDL mdl, uint32_t length, bool in
         if (length > mdl->ByteCount)
             violation("transfer longer than its MDL");
         if (intoBuffer && lockedAccess(mdl) == IoReadAccess)
-            violation("an IN transfer writes into pages locked for read access (the buffer of a write request)");
+            violation(
+                "an IN transfer writes into pages locked for read access (the buffer of a write request)");
         return static_cast<uint8_t *>(MmGetMdlVirtualAddress(mdl));
     }
     if (buffer == nullptr && length != 0)
@@ -227,8 +228,7 @@ static void finishTransfer(UsbPrinter &p, PendingTransfer *t, NTSTATUS status, u
 
 // Ends the pending transfers `which` selects as cancelled (an IN transfer with the bytes that had arrived),
 // or with `status`. Completions may run other answers, so each one is looked up again before it is used.
-template <typename Which>
-static void endPending(UsbPrinter &p, Which which, NTSTATUS status) {
+template <typename Which> static void endPending(UsbPrinter &p, Which which, NTSTATUS status) {
     std::vector<uint64_t> ids;
     for (PendingTransfer *t : p.impl()->pending) {
         if (which(t))
@@ -236,7 +236,8 @@ static void endPending(UsbPrinter &p, Which which, NTSTATUS status) {
     }
     for (uint64_t id : ids) {
         auto &pending = p.impl()->pending;
-        auto it = std::find_if(pending.begin(), pending.end(), [&](PendingTransfer *t) { return t->id == id; });
+        auto it =
+            std::find_if(pending.begin(), pending.end(), [&](PendingTransfer *t) { return t->id == id; });
         if (it == pending.end())
             continue;
         PendingTransfer *t = *it;
@@ -247,7 +248,8 @@ static void endPending(UsbPrinter &p, Which which, NTSTATUS status) {
 
 static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURATION *u) {
     // Any pending transfer belongs to the old configuration.
-    endPending(p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
+    endPending(
+        p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
     if (u->ConfigurationDescriptor == nullptr) {
         UsbLogEntry e = entry(UsbLogEntry::Unconfigure);
         e.status = p.unconfigureStatus;
@@ -272,8 +274,8 @@ static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURAT
             inInterface = true;
         } else if (q[1] == USB_ENDPOINT_DESCRIPTOR_TYPE && inInterface && q[0] >= 7) {
             uint16_t packet = (uint16_t)((q[4] | q[5] << 8) & 0x7FF);
-            endpoints.push_back(
-                Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3), packet ? packet : (uint16_t)64});
+            endpoints.push_back(Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3),
+                                         packet ? packet : (uint16_t)64});
         }
         q += q[0];
     }
@@ -314,7 +316,8 @@ static NTSTATUS pipeRequest(UsbPrinter &p, struct _URB_PIPE_REQUEST *u) {
         if (reset)
             p.stalled[pipe] = false;
         else
-            endPending(p, [pipe](PendingTransfer *t) { return t->pipe == pipe; }, STATUS_CANCELLED);
+            endPending(
+                p, [pipe](PendingTransfer *t) { return t->pipe == pipe; }, STATUS_CANCELLED);
     }
     e.status = status;
     p.log.push_back(e);
@@ -448,7 +451,8 @@ static NTSTATUS bulkTransfer(UsbPrinter &p, PIRP irp, struct _URB_BULK_OR_INTERR
                     steps.push_front(step); // a short packet or a full buffer ends the transfer
                     hang = false;
                 } else if (n > 0) {
-                    copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength, true),
+                    copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL,
+                                              u->TransferBufferLength, true),
                               step.data.data(), n);
                     t->arrived = n;
                 }
@@ -554,7 +558,8 @@ static NTSTATUS NTAPI pnpDispatch(PDEVICE_OBJECT device, PIRP irp) {
     if (sl->MinorFunction == IRP_MN_START_DEVICE || sl->MinorFunction == IRP_MN_QUERY_CAPABILITIES)
         status = STATUS_SUCCESS;
     if (sl->MinorFunction == IRP_MN_REMOVE_DEVICE)
-        endPending(p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
+        endPending(
+            p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
     if (p.pnpPending) {
         IoMarkIrpPending(irp);
         schedule(
@@ -630,7 +635,8 @@ UsbPrinter::~UsbPrinter() {
 void UsbPrinter::surpriseRemove() {
     StandInCode standIn;
     unplugged = true;
-    endPending(*this, [](PendingTransfer *) { return true; }, STATUS_DEVICE_NOT_CONNECTED);
+    endPending(
+        *this, [](PendingTransfer *) { return true; }, STATUS_DEVICE_NOT_CONNECTED);
 }
 
 PDEVICE_OBJECT UsbPrinter::top() const {
@@ -665,15 +671,21 @@ std::vector<uint8_t> UsbPrinter::defaultDeviceDescriptor(uint8_t manufacturer, u
             0x01, 0x00, 0x01, manufacturer, product, serial, 1};
 }
 
-std::vector<uint8_t> UsbPrinter::makeConfigDescriptor(int pipes, std::vector<uint8_t> types, uint16_t packetSize) {
+std::vector<uint8_t> UsbPrinter::makeConfigDescriptor(int pipes, std::vector<uint8_t> types,
+                                                      uint16_t packetSize) {
     std::vector<uint8_t> d = {9, 2, 0, 0, 1, 1, 0, 0x80, 50};
     std::vector<uint8_t> iface = {9, 4, 0, 0, (uint8_t)pipes, 7, 1, 2, 0};
     d.insert(d.end(), iface.begin(), iface.end());
     for (int i = 0; i < pipes; i++) {
         bool in = i % 2 == 1 || i >= 4;
         uint8_t type = i < (int)types.size() ? types[i] : 2;
-        std::vector<uint8_t> ep = {
-            7, 5, (uint8_t)((in ? 0x80 : 0x00) | (i + 1)), type, (uint8_t)packetSize, (uint8_t)(packetSize >> 8), 0};
+        std::vector<uint8_t> ep = {7,
+                                   5,
+                                   (uint8_t)((in ? 0x80 : 0x00) | (i + 1)),
+                                   type,
+                                   (uint8_t)packetSize,
+                                   (uint8_t)(packetSize >> 8),
+                                   0};
         d.insert(d.end(), ep.begin(), ep.end());
     }
     d[2] = (uint8_t)d.size();

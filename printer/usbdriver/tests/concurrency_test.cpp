@@ -73,7 +73,8 @@ TEST_F(ConcurrencyTest, TimeoutFiringBetweenTwoChunksEndsTheRequest) {
         silent.hang = true;
         silent.acceptBytes = 0;
         m->printer.steps[pipe] = {first, silent};
-        ntsim::onKernelCall("IoBuildPartialMdl", At::Return, [] { ntsim::advance(1); }, 2);
+        ntsim::onKernelCall(
+            "IoBuildPartialMdl", At::Return, [] { ntsim::advance(1); }, 2);
         PageBuffer buffer(c.read ? 8192 : 10000, 0);
         auto request = c.read ? jx->readAsync(buffer.data(), 8192) : jx->writeAsync(buffer.data(), 10000);
         ntsim::wait(request);
@@ -93,14 +94,14 @@ TEST_F(ConcurrencyTest, RequestsArrivingWhileTheDeviceStopsAreRefused) {
     ASSERT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_QUERY_STOP_DEVICE));
     // A program's request arrives while the stop takes the configuration away.
     NTSTATUS during = STATUS_PENDING;
-    ntsim::onKernelCall("IoBuildDeviceIoControlRequest", At::Entry, [&] {
-        during = jx->ioctl(IOCTL_USBPRN_VENDOR_65, nullptr, 0, nullptr, 0, nullptr);
-    });
+    ntsim::onKernelCall("IoBuildDeviceIoControlRequest", At::Entry,
+                        [&] { during = jx->ioctl(IOCTL_USBPRN_VENDOR_65, nullptr, 0, nullptr, 0, nullptr); });
     EXPECT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_STOP_DEVICE));
     EXPECT_EQ(STATUS_DELETE_PENDING, during);
     EXPECT_TRUE(vendor(0x65).empty());
     EXPECT_EQ(STATUS_SUCCESS, m->start());
-    EXPECT_EQ(STATUS_SUCCESS, m->open(u"\\PV")->ioctl(IOCTL_USBPRN_VENDOR_65, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(STATUS_SUCCESS,
+              m->open(u"\\PV")->ioctl(IOCTL_USBPRN_VENDOR_65, nullptr, 0, nullptr, 0, nullptr));
 }
 
 TEST_F(ConcurrencyTest, DeviceWhoseDeconfigurationFailedTakesNoRequestsUntilItStartsAgain) {
@@ -195,21 +196,36 @@ TEST_F(ConcurrencyTest, CodesThatChangeStateNeedAHandleOpenedForWriting) {
         uint32_t in, out;
         bool changes;
     } codes[] = {
-        {IOCTL_USBPRN_GET_VERSION, 0, 4, false},        {IOCTL_USBPRN_GET_TIMEOUTS, 0, 32, false},
-        {IOCTL_USBPRN_SET_TIMEOUTS, 32, 0, true},       {IOCTL_USBPRN_GET_PAIR_COUNTER, 0, 4, false},
-        {IOCTL_USBPRN_GET_ALLOC_COUNTS, 0, 4, false},   {IOCTL_USBPRN_GET_FREE_COUNTS, 0, 4, false},
-        {IOCTL_USBPRN_GET_MODE, 0, 4, false},           {IOCTL_USBPRN_SET_MODE, 1, 0, true},
-        {IOCTL_USBPRN_SET_TIMEOUT_STATUS, 1, 0, true},  {IOCTL_USBPRN_SET_FLAG, 1, 0, false},
-        {IOCTL_USBPRN_RESET_PIPE, 0, 0, true},          {IOCTL_USBPRN_GET_DEVICE_DESCRIPTOR, 0, 18, false},
-        {IOCTL_USBPRN_GET_CONFIG_DESCRIPTOR, 0, 9, false}, {IOCTL_USBPRN_GET_STRING_DESCRIPTORS, 0, 64, false},
-        {IOCTL_USBPRN_GET_DEVICE_STATUS, 0, 4, false},  {IOCTL_USBPRN_GET_DEVICE_FLAGS, 0, 4, false},
-        {IOCTL_USBPRN_GET_PAIR_STATUS, 0, 4, false},    {IOCTL_USBPRN_SET_PAIR_VALUE, 2, 0, true},
-        {IOCTL_USBPRN_READ_BLOCK, 0, 8, false},         {IOCTL_USBPRN_GET_LAST_WRITE, 0, 4, false},
-        {IOCTL_USBPRN_RESET_PAIR_COUNTER, 0, 0, true},  {IOCTL_USBPRN_VENDOR_60, 2, 0, true},
-        {IOCTL_USBPRN_VENDOR_61, 2, 0, true},           {IOCTL_USBPRN_VENDOR_62, 0, 2, false},
-        {IOCTL_USBPRN_VENDOR_63, 2, 0, true},           {IOCTL_USBPRN_VENDOR_64, 0, 2, false},
-        {IOCTL_USBPRN_VENDOR_65, 0, 0, true},           {IOCTL_USBPRN_VENDOR_70, 2, 0, true},
-        {IOCTL_USBPRN_VENDOR_71, 0, 1, false},          {IOCTL_USBPRN_VENDOR_72, 1, 0, true},
+        {IOCTL_USBPRN_GET_VERSION, 0, 4, false},
+        {IOCTL_USBPRN_GET_TIMEOUTS, 0, 32, false},
+        {IOCTL_USBPRN_SET_TIMEOUTS, 32, 0, true},
+        {IOCTL_USBPRN_GET_PAIR_COUNTER, 0, 4, false},
+        {IOCTL_USBPRN_GET_ALLOC_COUNTS, 0, 4, false},
+        {IOCTL_USBPRN_GET_FREE_COUNTS, 0, 4, false},
+        {IOCTL_USBPRN_GET_MODE, 0, 4, false},
+        {IOCTL_USBPRN_SET_MODE, 1, 0, true},
+        {IOCTL_USBPRN_SET_TIMEOUT_STATUS, 1, 0, true},
+        {IOCTL_USBPRN_SET_FLAG, 1, 0, false},
+        {IOCTL_USBPRN_RESET_PIPE, 0, 0, true},
+        {IOCTL_USBPRN_GET_DEVICE_DESCRIPTOR, 0, 18, false},
+        {IOCTL_USBPRN_GET_CONFIG_DESCRIPTOR, 0, 9, false},
+        {IOCTL_USBPRN_GET_STRING_DESCRIPTORS, 0, 64, false},
+        {IOCTL_USBPRN_GET_DEVICE_STATUS, 0, 4, false},
+        {IOCTL_USBPRN_GET_DEVICE_FLAGS, 0, 4, false},
+        {IOCTL_USBPRN_GET_PAIR_STATUS, 0, 4, false},
+        {IOCTL_USBPRN_SET_PAIR_VALUE, 2, 0, true},
+        {IOCTL_USBPRN_READ_BLOCK, 0, 8, false},
+        {IOCTL_USBPRN_GET_LAST_WRITE, 0, 4, false},
+        {IOCTL_USBPRN_RESET_PAIR_COUNTER, 0, 0, true},
+        {IOCTL_USBPRN_VENDOR_60, 2, 0, true},
+        {IOCTL_USBPRN_VENDOR_61, 2, 0, true},
+        {IOCTL_USBPRN_VENDOR_62, 0, 2, false},
+        {IOCTL_USBPRN_VENDOR_63, 2, 0, true},
+        {IOCTL_USBPRN_VENDOR_64, 0, 2, false},
+        {IOCTL_USBPRN_VENDOR_65, 0, 0, true},
+        {IOCTL_USBPRN_VENDOR_70, 2, 0, true},
+        {IOCTL_USBPRN_VENDOR_71, 0, 1, false},
+        {IOCTL_USBPRN_VENDOR_72, 1, 0, true},
         {IOCTL_USBPRN_VENDOR_7F, 0, 0, true},
     };
     for (ACCESS_MASK access : {ntsim::kGenericRead, ntsim::kGenericRead | ntsim::kGenericWrite}) {

@@ -9,6 +9,11 @@ static uint64_t seedFromEnvironment() {
 }
 
 static uint64_t currentSeed = seedFromEnvironment();
+static uint64_t interleavedRunsSeen = 0;
+
+uint64_t interleavedRunsSoFar() {
+    return interleavedRunsSeen;
+}
 
 uint64_t interleavingSeed() {
     return currentSeed;
@@ -80,6 +85,7 @@ void Machine::shutdown() {
         remove();
     ntsim::runUntilIdle();
     ntsim::unloadDriver(driver_);
+    interleavedRunsSeen += ntsim::interleavedRuns();
 }
 
 std::string Machine::problems() const {

@@ -49,6 +49,8 @@ class Machine {
 // JXUSB9X_INTERLEAVING_SEED names one; the stress run sets it for each round.
 uint64_t interleavingSeed();
 void setInterleavingSeed(uint64_t seed);
+// Things the interleaving mode ran at kernel call boundaries, summed over every machine shut down so far.
+uint64_t interleavedRunsSoFar();
 
 // Little-endian helpers for device-control buffers.
 inline uint32_t le32(const uint8_t *p) {

@@ -264,7 +264,8 @@ TEST_F(WriteTest, CounterResetRequestClearsTheLastWriteCount) {
 TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
     // Default time-out of a 1000-byte write: 2 s. The printer answers just before, exactly at, or just
     // after it; the context is released once whichever comes first. When both fall due at the same moment
-    // the machine decides which runs first (the timer, unless the interleavings are on).
+    // the machine decides which runs first (the timer, unless the interleavings are on): the answer, the
+    // time-out before the answer, or the answer seen after the time-out (recovered with the printer's count).
     struct {
         uint64_t delay;
         NTSTATUS status;
@@ -273,7 +274,8 @@ TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
                  {2000 * ntsim::kMs, STATUS_TIMEOUT, 0},
                  {2000 * ntsim::kMs + 1, STATUS_TIMEOUT, 0}};
     auto either = [](NTSTATUS status, size_t done) {
-        return (status == STATUS_SUCCESS && done == 1000) || (status == STATUS_TIMEOUT && done == 0);
+        return (status == STATUS_SUCCESS && done == 1000) ||
+               (status == STATUS_TIMEOUT && (done == 0 || done == 1000));
     };
     for (auto c : cases) {
         m->shutdown();
