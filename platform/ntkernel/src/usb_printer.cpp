@@ -273,9 +273,11 @@ static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURAT
                 break;
             inInterface = true;
         } else if (q[1] == USB_ENDPOINT_DESCRIPTOR_TYPE && inInterface && q[0] >= 7) {
-            uint16_t packet = (uint16_t)((q[4] | q[5] << 8) & 0x7FF);
-            endpoints.push_back(Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3),
-                                         packet ? packet : (uint16_t)64});
+            // A full-speed printer: packets of 8, 16, 32 or 64 bytes (any other size is taken as 64).
+            uint16_t packet = (uint16_t)(q[4] | q[5] << 8);
+            if (packet != 8 && packet != 16 && packet != 32)
+                packet = 64;
+            endpoints.push_back(Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3), packet});
         }
         q += q[0];
     }

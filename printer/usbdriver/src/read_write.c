@@ -88,7 +88,10 @@ NTSTATUS StartReadWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp, PPIPE_CONTEXT Pip
     }
     if (Pipe->PipeInfo == NULL)
         return RefuseStart(Irp, STATUS_INVALID_HANDLE, Delivered);
-    if (Pipe->PipeInfo->PipeType != UsbdPipeTypeBulk && Pipe->PipeInfo->PipeType != UsbdPipeTypeInterrupt) {
+    /* The pipe must carry data, and in this direction: a printer whose descriptor lists its endpoints in
+     * another order than OUT, IN, OUT, IN gets an error instead of a read from its OUT endpoint. */
+    if ((Pipe->PipeInfo->PipeType != UsbdPipeTypeBulk && Pipe->PipeInfo->PipeType != UsbdPipeTypeInterrupt) ||
+        ((Pipe->PipeInfo->EndpointAddress & 0x80) != 0) != (IsRead != FALSE)) {
         if (!IsRead)
             SetPairLastCount(ext, Pipe, 0);
         return RefuseStart(Irp, STATUS_DEVICE_DATA_ERROR, Delivered);
