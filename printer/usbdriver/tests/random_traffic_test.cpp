@@ -1,6 +1,7 @@
 // Random traffic on a pipe pair: writes and reads (now and then at once) against a printer that answers
 // just before, at or just after the time-out, hangs, stalls, takes part of a chunk or sends whole packets
-// and falls silent; stops that are cancelled; an unplug at the end. Whatever the order the machine picks,
+// and falls silent; stops that are cancelled (one while a write is in flight), the device put to sleep
+// between requests, an unplug at the end. Whatever the order the machine picks,
 // every request ends within its time-out and recovery, a write reports exactly what the printer got, and
 // the bytes reads return keep the order the printer sent them in.
 #include "test_util.h"
@@ -76,7 +77,9 @@ class Traffic {
         return f_->writeAsync(write_->data(), length);
     }
 
-    void checkWrite(const ntsim::RequestPtr &w) {
+    // A write cut short by a pending stop reports what moved, but leaves the pair's last count at 0 and
+    // may report bytes with a failure.
+    void checkWrite(const ntsim::RequestPtr &w, bool stopPending = false) {
         size_t got = m_.printer.received[0].size() - receivedBefore_;
         ASSERT_LE(got, writeLength_);
         EXPECT_EQ(std::vector<uint8_t>(write_->data(), write_->data() + got),
@@ -86,8 +89,10 @@ class Traffic {
             EXPECT_EQ(got, w->information) << "status " << std::hex << w->status;
             uint8_t last[4];
             if (f_->ioctl(IOCTL_USBPRN_GET_LAST_WRITE, nullptr, 0, last, 4, nullptr) == STATUS_SUCCESS) {
-                EXPECT_EQ(w->information, le32(last));
+                EXPECT_EQ(stopPending ? 0 : w->information, le32(last));
             }
+        } else if (stopPending) {
+            EXPECT_LE(w->information, got) << "status " << std::hex << w->status;
         } else {
             EXPECT_EQ(0u, w->information) << "status " << std::hex << w->status;
         }
@@ -164,7 +169,7 @@ class RandomTrafficTest : public DriverTest {
         Traffic t(*m, jx, seed);
         t.setTimeouts();
         for (int op = 0; op < 12; op++) {
-            switch (t.pick(5)) {
+            switch (t.pick(7)) {
             case 0:
             case 1: {
                 auto w = t.startWrite(1 + (uint32_t)t.pick(9000));
@@ -186,6 +191,21 @@ class RandomTrafficTest : public DriverTest {
                 t.checkRead(r);
                 break;
             }
+            case 4: {
+                // A stop is asked for while a write is in flight: it waits for the write, then is cancelled.
+                auto w = t.startWrite(1 + (uint32_t)t.pick(9000));
+                ntsim::advance(t.pick(50) * ntsim::kMs);
+                EXPECT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_QUERY_STOP_DEVICE));
+                EXPECT_TRUE(w->done);
+                t.checkWrite(w, true);
+                EXPECT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_CANCEL_STOP_DEVICE));
+                t.finish({w});
+                break;
+            }
+            case 5:
+                // The device is put to sleep; the next request wakes it.
+                EXPECT_EQ(STATUS_SUCCESS, ntsim::devicePowerIrp(m->printer, IRP_MN_SET_POWER, PowerDeviceD3));
+                break;
             default:
                 ASSERT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_QUERY_STOP_DEVICE));
                 ASSERT_EQ(STATUS_SUCCESS, ntsim::pnp(m->printer, IRP_MN_CANCEL_STOP_DEVICE));
