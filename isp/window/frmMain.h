@@ -19,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -211,9 +210,12 @@ class frmMain : public QWidget, public WindowState {
     // Timed wait on Timer1 for an offline-board answer: clears answer_timeout, reply_error and
     // reply_ok, arms Timer1 with ms, yields until one of them or stop_requested is set.
     void wait_on_flag_timer(int ms);
-    // Wait without a timer: yields until done() is true or the window is unloading. Checks at
-    // least every poll_ms even when no event arrives (e.g. a transmit queue draining in the kernel).
-    void wait_until(const std::function<bool()> &done, int poll_ms = 1);
+    // Wait without a timer for the serial control's transmit queue to empty: yields until the
+    // queue count is 0, `stop` (when given) is set or the window is unloading. It ends within
+    // microseconds of the queue draining: it sleeps, delivering events, only for the part of the
+    // queue that needs more than a few milliseconds, and spins over the rest, delivering pending
+    // events without blocking.
+    void wait_output_queue(const int16_t *stop = nullptr);
 
     // ---- Reports -----------------------------------------------------------------------------
     // Appends a new line to textMsg and moves the caret to the end.
@@ -363,7 +365,11 @@ class frmMain : public QWidget, public WindowState {
     bool write_serial_to_buffer();
     void advance_serial();
     // After a good chip: advance, write, redraw, save; armed again only when the write succeeded.
+    // False when the next number could not be put into the buffer: the buffer then still holds the
+    // number the last chip got, so no further chip may be programmed (serial_refusal says why).
     bool next_serial_after_chip();
+    // The text of the last box that refused the serial number (check, write or advance).
+    QString serial_refusal;
     void scroll_to_serial();
     void load_auto_increase_settings();
     void save_auto_increase_settings();
@@ -388,7 +394,9 @@ class frmMain : public QWidget, public WindowState {
     void comWrite_Click();
     // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip.
     void comDownload_Click(int Index);
-    void report_chip_done();
+    // The report, counter and beep of a good chip, then the next serial number. False when the
+    // next number was refused: the run must end before another chip is programmed.
+    bool report_chip_done();
     void count_down_to_next_chip();
     // Start-up reads the "Settings" section once; the deferred save (Timer3) writes it.
     void load_settings();
