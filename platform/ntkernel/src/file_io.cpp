@@ -53,6 +53,29 @@ static void requestDone(const std::shared_ptr<File::Open> &open) {
         K().passiveCalls.push_back([open] { sendClose(open); });
 }
 
+// The I/O manager's own MDL for a caller's buffer, its pages locked for `access`: injected MDL failures are
+// the driver's, not this one's.
+static PMDL lockCallerBuffer(void *buffer, uint32_t length, int access) {
+    auto saved = K().mdlFailure;
+    K().mdlFailure = nullptr;
+    PMDL mdl = IoAllocateMdl(buffer, length, FALSE, FALSE, nullptr);
+    K().mdlFailure = saved;
+    lockPages(mdl, access);
+    return mdl;
+}
+
+// Sends a request on the handle's file object; the request keeps the file object until it is back.
+static RequestPtr sendOnHandle(const std::shared_ptr<File::Open> &open,
+                               const std::function<void(PIRP)> &setup, PMDL mdl, RequestPtr request,
+                               std::function<void(PIRP)> finish) {
+    open->requests++;
+    return sendTop(open->device, setup, open->file, mdl, std::move(request),
+                   [open, finish = std::move(finish)](PIRP done) {
+                       finish(done);
+                       requestDone(open);
+                   });
+}
+
 static RequestPtr refused(NTSTATUS status) {
     auto request = std::make_shared<Request>();
     request->done = true;
@@ -127,35 +150,27 @@ RequestPtr File::send(UCHAR major, void *buffer, uint32_t length) {
     ACCESS_MASK needed = major == IRP_MJ_WRITE ? FILE_WRITE_DATA : FILE_READ_DATA;
     if ((open_->granted & needed) == 0)
         return refused(STATUS_ACCESS_DENIED);
-    PMDL mdl = nullptr;
-    if (length != 0) {
-        auto saved = K().mdlFailure;
-        K().mdlFailure = nullptr; // the I/O manager's own MDL for the caller's buffer
-        mdl = IoAllocateMdl(buffer, length, FALSE, FALSE, nullptr);
-        K().mdlFailure = saved;
-        // A write only reads the caller's buffer: its pages are locked for read access.
-        lockPages(mdl, major == IRP_MJ_WRITE ? IoReadAccess : IoWriteAccess);
-    }
+    // A write only reads the caller's buffer: its pages are locked for read access.
+    PMDL mdl = length != 0
+                   ? lockCallerBuffer(buffer, length, major == IRP_MJ_WRITE ? IoReadAccess : IoWriteAccess)
+                   : nullptr;
     std::vector<uint8_t> before;
     if (major == IRP_MJ_WRITE && length != 0)
         before.assign(static_cast<uint8_t *>(buffer), static_cast<uint8_t *>(buffer) + length);
-    auto open = open_;
-    open->requests++;
-    return sendTop(
-        open->device,
+    return sendOnHandle(
+        open_,
         [&](PIRP irp) {
             PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
             next->MajorFunction = major;
             next->Parameters.Read.Length = length;
             irp->UserBuffer = buffer;
         },
-        open->file, mdl, nullptr,
-        [open, buffer, length, before = std::move(before)](PIRP done) {
+        mdl, nullptr,
+        [buffer, length, before = std::move(before)](PIRP done) {
             if (done->IoStatus.Information > length)
                 violation("driver reported more bytes than the caller's buffer holds");
             if (!before.empty() && std::memcmp(before.data(), buffer, length) != 0)
                 violation("the driver changed the caller's buffer of a write request");
-            requestDone(open);
         });
 }
 
@@ -189,17 +204,13 @@ RequestPtr File::ioctlAsync(uint32_t code, const void *in, uint32_t inLength, vo
         request->systemBuffer.assign(inLength, 0xEE);
         if (inLength)
             std::memcpy(request->systemBuffer.data(), in, inLength);
-        if (outLength != 0) {
-            mdl = IoAllocateMdl(out, outLength, FALSE, FALSE, nullptr);
-            lockPages(mdl, method == METHOD_IN_DIRECT ? IoReadAccess : IoWriteAccess);
-        }
+        if (outLength != 0)
+            mdl = lockCallerBuffer(out, outLength, method == METHOD_IN_DIRECT ? IoReadAccess : IoWriteAccess);
     }
     request->userOut = method == METHOD_BUFFERED && outLength ? out : nullptr;
     request->outLength = outLength;
-    auto open = open_;
-    open->requests++;
-    return sendTop(
-        open->device,
+    return sendOnHandle(
+        open_,
         [&](PIRP irp) {
             PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
             next->MajorFunction = IRP_MJ_DEVICE_CONTROL;
@@ -214,13 +225,12 @@ RequestPtr File::ioctlAsync(uint32_t code, const void *in, uint32_t inLength, vo
                     request->systemBuffer.empty() ? nullptr : request->systemBuffer.data();
             }
         },
-        open->file, mdl, request,
-        [open, r = request.get()](PIRP done) {
+        mdl, request,
+        [r = request.get()](PIRP done) {
             if (done->IoStatus.Information > r->outLength)
                 violation("driver returned more bytes than the output buffer holds");
             if (r->userOut != nullptr)
                 std::memcpy(r->userOut, r->systemBuffer.data(), std::min(r->information, r->outLength));
-            requestDone(open);
         });
 }
 
