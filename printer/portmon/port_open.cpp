@@ -17,6 +17,10 @@ DWORD TransmissionRetryTimeout(void) {
     return GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45);
 }
 
+DWORD LptWriteTimeout(void) {
+    return SecondsToMilliseconds(TransmissionRetryTimeout());
+}
+
 BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb) {
     WCHAR value[COM_SETTINGS_READ];
     WCHAR copy[COM_SETTINGS_COPY];
@@ -89,7 +93,7 @@ static void ConfigureLptPort(PortEntry *port) {
     COMMTIMEOUTS ct;
     if (!GetCommTimeouts(port->portHandle, &ct))
         return;
-    ct.WriteTotalTimeoutConstant = TransmissionRetryTimeout() * 1000;
+    ct.WriteTotalTimeoutConstant = LptWriteTimeout();
     SetCommTimeouts(port->portHandle, &ct);
     port->timeouts = ct;
     port->flags |= PORT_CONFIGURED;
@@ -214,7 +218,7 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
                 if (port->portHandle == INVALID_HANDLE_VALUE ||
                     !GetCommTimeouts(port->portHandle, &port->timeouts)) {
                     ZeroMemory(&port->timeouts, sizeof(port->timeouts));
-                    port->timeouts.WriteTotalTimeoutConstant = TransmissionRetryTimeout() * 1000;
+                    port->timeouts.WriteTotalTimeoutConstant = LptWriteTimeout();
                 }
                 port->drvFlags |= DRV_TIMEOUTS_PENDING | DRV_IDENTITY_DUE;
                 RefreshPrinterIdentity(port);

@@ -13,3 +13,5 @@ void CloseNonspooledPort(PortEntry *port);
 BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb);
 // [windows] TransmissionRetryTimeout in seconds (45 when not set).
 DWORD TransmissionRetryTimeout(void);
+// The write time-out of a parallel port: TransmissionRetryTimeout in milliseconds.
+DWORD LptWriteTimeout(void);
