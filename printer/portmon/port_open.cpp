@@ -45,6 +45,15 @@ void CloseNonspooledPort(PortEntry *port) {
     port->flags &= ~(PORT_OPENED | PORT_CONFIGURED);
 }
 
+void CloseRawDevice(PortEntry *port) {
+    if (port->portHandle == INVALID_HANDLE_VALUE || port->portHandle == NULL)
+        return;
+    CloseHandle(port->portHandle);
+    port->portHandle = INVALID_HANDLE_VALUE;
+    if (port->flags & PORT_OPENED)
+        UndefineNonspooledDevice(port);
+}
+
 // The target the NONSPOOLED_ device gets: the first one, or the next when the first is the
 // spooler's own pipe. A device whose only target is that pipe has nothing to open.
 static LPCWSTR RawTarget(LPCWSTR targets, LPCWSTR pipe) {
@@ -106,6 +115,11 @@ BOOL OpenNonspooledPort(PortEntry *port) {
         !BuildPortDeviceName(NONSPOOLED_PATH_PREFIX, port->name, path) ||
         !BuildPortDeviceName(SPOOLER_PIPE_PREFIX, port->name, pipe))
         return FALSE;
+
+    // A raw device this record still holds goes first, so that defining it again never stacks a
+    // second definition or loses a handle.
+    if (port->flags & PORT_OPENED)
+        CloseRawDevice(port);
 
     WCHAR targets[PORT_NAME_BUFFER];
     ZeroMemory(targets, sizeof(targets));
@@ -206,11 +220,8 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
         port->idInterval = 0;
         if (!OpenNonspooledPort(port))
             goto failed;
-        if ((port->flags & PORT_OPENED) && !(port->flags & PORT_CONFIGURED)) {
-            CloseHandle(port->portHandle);
-            port->portHandle = INVALID_HANDLE_VALUE;
-            UndefineNonspooledDevice(port);
-        }
+        if ((port->flags & PORT_OPENED) && !(port->flags & PORT_CONFIGURED))
+            CloseRawDevice(port);
         if (IsLptPortName(port->name)) {
             port->lptIndex = PortIndexFromName(port->name);
             if (IsIdentifiedLpt(port)) {
