@@ -153,8 +153,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR
         }
         openedHere = TRUE;
     }
-    BOOL result = PrinterDataFromOpenPort(port, ControlID, (LPBYTE)lpInBuffer, cbInBuffer, (LPBYTE)lpOutBuffer,
-                                          cbOutBuffer, lpcbReturned);
+    BOOL result = PrinterDataFromOpenPort(port, ControlID, (LPBYTE)lpInBuffer, cbInBuffer,
+                                          (LPBYTE)lpOutBuffer, cbOutBuffer, lpcbReturned);
     // A port that is opened per job is closed again, as OpenPort left it.
     if (openedHere && !(port->flags & (PORT_CONFIGURED | PORT_DOC_STARTED))) {
         DWORD error = GetLastError();

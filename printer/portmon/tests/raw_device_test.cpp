@@ -25,7 +25,8 @@ class RawDeviceTest : public MonitorTest {
         winapi_sim::AddPort(u"\\Device\\NamedPipe\\Spooler\\LPT4", winapi_sim::SimPort::Pipe);
         lpt4_->failGetCommTimeouts = true;
         lpt4_->deviceId = "MFG:Other;MDL:Printer;";
-        winapi_sim::SetDosDevice(u"LPT4", {u"\\Device\\NamedPipe\\Spooler\\LPT4", u"\\Device\\ParallelPort3"});
+        winapi_sim::SetDosDevice(u"LPT4",
+                                 {u"\\Device\\NamedPipe\\Spooler\\LPT4", u"\\Device\\ParallelPort3"});
         ASSERT_TRUE(Attach());
         EnterPortListLock();
         AddPortEntry(WSTR("LPT4:"));
@@ -41,7 +42,8 @@ class RawDeviceTest : public MonitorTest {
             switch (s) {
             case kGetData: {
                 BYTE id[64];
-                GetPrinterDataFromPort(h, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0, (LPWSTR)id, sizeof(id), &n);
+                GetPrinterDataFromPort(h, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0, (LPWSTR)id,
+                                       sizeof(id), &n);
                 break;
             }
             case kStart:
@@ -68,7 +70,7 @@ TEST_F(RawDeviceTest, ClosePortLeavesNoHandleAndNoDefinitionAfterAnySequence) {
         {kGetData, kStart, kWrite, kEnd},
         {kGetData, kGetData, kStart, kWrite, kEnd, kGetData},
         {kStart, kGetData, kWrite, kEnd, kGetData},
-        {kStart, kWrite},                         // a job the spooler never ended
+        {kStart, kWrite}, // a job the spooler never ended
         {kGetData, kStart, kWrite, kEnd, kStart, kWrite, kEnd},
     };
     struct Port {
