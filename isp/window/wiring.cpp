@@ -27,6 +27,9 @@ void frmMain::wire_handlers() {
     connect(comReadChipLock, &QPushButton::clicked, this, [this] { comReadChipLock_Click(); });
     connect(comWrite, &QPushButton::clicked, this, [this] { comWrite_Click(); });
     wire_settings_triggers();
+
+    // ---- board ----
+    wire_board_handlers();
 }
 
 } // namespace isp

@@ -2,7 +2,7 @@
 // pseudo-terminal, from the Download button to the report, with a fresh settings file per test.
 #include "peers/boot_loader_chip.h"
 #include "peers/pty_pair.h"
-#include "support/window_fixture.h"
+#include "support/line_window_test.h"
 #include "window/frmMain.h"
 
 #include <QCheckBox>
@@ -34,56 +34,23 @@ namespace {
 
 using peers::BootLoaderChip;
 using peers::ChipModel;
-using peers::PtyPair;
 
-// Runs `check` every few milliseconds while the window's job runs (inside its waits).
-class Watch {
-  public:
-    explicit Watch(std::function<void()> check) : check_(std::move(check)) {
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { check_(); });
-        timer_.start();
-    }
+using qvx_test::Watch;
 
-  private:
-    QTimer timer_;
-    std::function<void()> check_;
-};
-
-class DownloadE2E : public ::testing::Test {
+class DownloadE2E : public qvx_test::LineWindowTest {
   protected:
     void SetUp() override {
-        qvx_test::ensure_app();
-        ASSERT_TRUE(settings_dir_.isValid());
+        LineWindowTest::SetUp();
         ASSERT_TRUE(files_dir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir_.path());
-        line_ = std::make_unique<PtyPair>();
-        ::setenv("QVX_ISP_COM1", line_->slavePath().c_str(), 1);
     }
 
     void TearDown() override {
         window_.reset();
         chip_.reset();
-        line_.reset();
-        ::unsetenv("QVX_ISP_COM1");
+        LineWindowTest::TearDown();
     }
 
     void start_chip(ChipModel model = {}) { chip_ = std::make_unique<BootLoaderChip>(*line_, model); }
-
-    isp::frmMain &open_window() {
-        window_ = qvx_test::make_window(log_, 0.05);
-        window_->Form_Load();
-        return *window_;
-    }
-
-    void choose_model(const QString &name) {
-        const int index = window_->combMcuModel->findText(name);
-        ASSERT_GE(index, 0) << name.toStdString();
-        window_->combMcuModel->setCurrentIndex(index);
-        // The readers measure a file against the ranges of Step 1, which the deferred save shows.
-        while (window_->Timer3->running())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
 
     // An Intel-HEX file of `size` bytes from address 0 with a recognisable pattern.
     QString write_hex_file(int size) {
@@ -124,21 +91,15 @@ class DownloadE2E : public ::testing::Test {
         ASSERT_TRUE(window_->file_loaded);
     }
 
-    QString messages() const { return window_->textMsg->toPlainText(); }
-
     QString stored(const QString &key) const {
         QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QVX_ISP"),
                         QStringLiteral("QVX_ISP"));
         return store.value(QStringLiteral("Settings/") + key).toString();
     }
 
-    QTemporaryDir settings_dir_;
     QTemporaryDir files_dir_;
-    std::unique_ptr<PtyPair> line_;
     std::unique_ptr<BootLoaderChip> chip_;
-    std::unique_ptr<isp::frmMain> window_;
     std::vector<uint8_t> image_;
-    qvx_test::SeamLog log_;
 };
 
 TEST_F(DownloadE2E, DownloadProgramsTheFileCountsTheChipAndSavesTheCount) {
