@@ -1,9 +1,13 @@
 #include "link/comm_control.h"
 
 #include "link/comm_settings.h"
+#include "link/line_model.h"
+#include "link/line_queue.h"
 
 #include <QThread>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,8 +22,33 @@ CommControl::CommControl(QObject *parent) : QObject(parent) {
 CommControl::~CommControl() {
     if (port_.isOpen()) {
         drain_output();
+        if (line_)
+            line_->detach();
         port_.close();
     }
+}
+
+void CommControl::use_line_model(bool on) {
+    if (on == (line_ != nullptr))
+        return;
+    if (!on) {
+        drain_output();
+        line_->detach();
+        line_.reset();
+        return;
+    }
+    line_ = std::make_unique<LineModel>();
+    if (port_.isOpen())
+        line_->attach(static_cast<int>(port_.handle()), baud());
+}
+
+int CommControl::baud() const {
+    const auto s = parse_line_settings(settings_.toStdString());
+    return s ? s->baud : 0;
+}
+
+int64_t CommControl::output_queue_us() const {
+    return line_time_us(OutBufferCount(), baud());
 }
 
 QString CommControl::device_path(int port) {
@@ -89,6 +118,8 @@ int CommControl::apply_settings() {
     if (!port_.setBaudRate(s->baud) || !port_.setStopBits(stop) ||
         !port_.setFlowControl(QSerialPort::NoFlowControl))
         return kErrSetState;
+    if (line_)
+        line_->set_baud(s->baud);
     const bool framing =
         port_.setParity(parity) && port_.setDataBits(static_cast<QSerialPort::DataBits>(s->data_bits));
     // A pseudo-terminal always runs 8 data bits without parity (the kernel forces it) and has no
@@ -106,6 +137,8 @@ int CommControl::setPortOpen(bool open) {
     if (!open) {
         if (port_.isOpen()) {
             drain_output();
+            if (line_)
+                line_->detach();
             port_.close();
         }
         return 0;
@@ -132,6 +165,8 @@ int CommControl::setPortOpen(bool open) {
         port_.close();
         return err;
     }
+    if (line_)
+        line_->attach(static_cast<int>(port_.handle()), baud());
     comm_event_ = 0;
     return 0;
 }
@@ -154,6 +189,8 @@ int CommControl::InBufferCount() const {
 int CommControl::OutBufferCount() const {
     if (!port_.isOpen())
         return 0;
+    if (line_)
+        return line_->count();
     return static_cast<int>(port_.bytesToWrite()) + kernel_output_queue();
 }
 
@@ -173,28 +210,32 @@ int CommControl::setOutBufferCount(int count) {
         return kErrInvalidValue;
     // What has drained is on the wire; only bytes that could not leave in time are thrown away.
     // (On a pseudo-terminal a flush would also wipe what the peer has not read yet.)
-    if (!drain_output())
+    if (!drain_output()) {
+        if (line_)
+            line_->clear();
         port_.clear(QSerialPort::Output);
+    }
     return 0;
 }
 
 bool CommControl::drain_output() {
     if (!port_.isOpen())
         return true;
-    const auto s = parse_line_settings(settings_.toStdString());
-    const int baud = s ? s->baud : 1200;
-    const qint64 pending = OutBufferCount();
-    // Twice the time the queued bytes need on the wire (11 bits each), plus a margin.
-    const qint64 budget = qMin<qint64>(5000, 100 + pending * 11 * 1000 * 2 / qMax(baud, 1));
+    const int rate = baud() > 0 ? baud() : 1200;
+    // Twice the time the queued bytes need on the wire, plus a margin.
+    const int64_t budget_us = std::min<int64_t>(5000000, 100000 + 2 * line_time_us(OutBufferCount(), rate));
     QElapsedTimer t;
     t.start();
     for (;;) {
         port_.flush();
-        if (OutBufferCount() == 0)
+        const int queued = OutBufferCount();
+        if (queued == 0)
             return true;
-        if (t.elapsed() > budget)
+        if (t.nsecsElapsed() / 1000 > budget_us)
             return false;
-        QThread::usleep(500);
+        // Sleep about as long as the queue still needs, but look again at least every 0.5 ms.
+        const int64_t left = line_time_us(queued, rate) - 50;
+        QThread::usleep(static_cast<unsigned long>(std::clamp<int64_t>(left, 20, 500)));
     }
 }
 
@@ -210,6 +251,10 @@ QByteArray CommControl::Input() {
 int CommControl::Output(const QByteArray &bytes) {
     if (!port_.isOpen())
         return kErrNotOpen;
+    if (line_) {
+        line_->write(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        return 0;
+    }
     if (port_.write(bytes) != bytes.size())
         return kErrWrite;
     port_.flush();

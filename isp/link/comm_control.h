@@ -14,7 +14,11 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace isp {
+
+class LineModel;
 
 class CommControl : public QObject {
     Q_OBJECT
@@ -48,6 +52,10 @@ class CommControl : public QObject {
     // Bytes waiting in the receive queue / the transmit queue (ours and the kernel's).
     int InBufferCount() const;
     int OutBufferCount() const;
+    // The rate of the current settings (0 when they name none) and the time the transmit queue
+    // needs to drain at that rate, in microseconds.
+    int baud() const;
+    int64_t output_queue_us() const;
     // Only 0 is meaningful: it empties the queue. The transmit queue is drained first (bounded
     // wait), so a frame handed over just before reaches the wire.
     int setInBufferCount(int count);
@@ -82,6 +90,11 @@ class CommControl : public QObject {
     void refuse_baud_rate(int baud) { refused_rates_.insert(baud); }
     void clear_refused_rates() { refused_rates_.clear(); }
 
+    // For tests and benchmarks: the line model (link/line_model.h). Bytes then drain from the
+    // transmit queue at the line rate and reach the device only once they have crossed the line.
+    void use_line_model(bool on);
+    bool line_model_on() const { return line_ != nullptr; }
+
   signals:
     // The receive event: raised once for every arrival of bytes while RThreshold > 0.
     void OnComm();
@@ -102,6 +115,7 @@ class CommControl : public QObject {
     bool eof_enable_ = false;
     int comm_event_ = 0;
     QSet<int> refused_rates_;
+    std::unique_ptr<LineModel> line_;
 };
 
 } // namespace isp

@@ -66,7 +66,7 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
     for (;;) {
         receiver_armed = kSet;
         DoEvents();
-        wait_until([this] { return MSComm1->OutBufferCount() == 0; });
+        wait_output_queue();
         MSComm1->Output(burst);
         DoEvents();
         if (stop_requested)

@@ -101,28 +101,28 @@ void frmMain::delay_ms(int ms) {
 
 void frmMain::send_byte(uint8_t b, int pause_ms) {
     tx_sum = static_cast<int16_t>((tx_sum + b) % 256);
-    wait_until([this] { return MSComm1->OutBufferCount() == 0 || stop_requested; });
+    wait_output_queue(&stop_requested);
     delay_ms(pause_ms);
     MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }
 
 void frmMain::send_sum() {
     const auto b = static_cast<uint8_t>(tx_sum & 0xFF);
-    wait_until([this] { return MSComm1->OutBufferCount() == 0 || stop_requested; });
+    wait_output_queue(&stop_requested);
     busy_loop(1001);
     MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }
 
 int frmMain::send_byte_paced(uint8_t b, int32_t loops) {
     tx_sum_paced = static_cast<int16_t>((tx_sum_paced + b) % 256);
-    wait_until([this] { return MSComm1->OutBufferCount() == 0 || stop_requested; });
+    wait_output_queue(&stop_requested);
     busy_loop(static_cast<int64_t>(loops) + 1);
     return MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }
 
 int frmMain::send_sum_paced() {
     const auto b = static_cast<uint8_t>(tx_sum_paced & 0xFF);
-    wait_until([this] { return MSComm1->OutBufferCount() == 0 || stop_requested; });
+    wait_output_queue(&stop_requested);
     busy_loop(static_cast<int64_t>(byte_delay_loops) + 1);
     return MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }

@@ -44,7 +44,7 @@ int16_t frmMain::send_short_command(int cmd) {
 
 void frmMain::send_demo_command(uint8_t cmd) {
     const auto frame = demo_command_frame(cmd);
-    wait_until([this] { return MSComm1->OutBufferCount() == 0; });
+    wait_output_queue();
     delay_ms(20);
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
 }

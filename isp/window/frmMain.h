@@ -19,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -214,9 +213,12 @@ class frmMain : public QWidget, public WindowState {
     // Timed wait on Timer1 for an offline-board answer: clears answer_timeout, reply_error and
     // reply_ok, arms Timer1 with ms, yields until one of them or stop_requested is set.
     void wait_on_flag_timer(int ms);
-    // Wait without a timer: yields until done() is true or the window is unloading. Checks at
-    // least every poll_ms even when no event arrives (e.g. a transmit queue draining in the kernel).
-    void wait_until(const std::function<bool()> &done, int poll_ms = 1);
+    // Wait without a timer for the serial control's transmit queue to empty: yields until the
+    // queue count is 0, `stop` (when given) is set or the window is unloading. It ends within
+    // microseconds of the queue draining: it sleeps, delivering events, only for the part of the
+    // queue that needs more than a few milliseconds, and spins over the rest, delivering pending
+    // events without blocking.
+    void wait_output_queue(const int16_t *stop = nullptr);
 
     // ---- Reports -----------------------------------------------------------------------------
     // Appends a new line to textMsg and moves the caret to the end.

@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace isp {
 
 void frmMain::Timer1_Timer() {
@@ -70,16 +73,31 @@ void frmMain::wait_on_flag_timer(int ms) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void frmMain::wait_until(const std::function<bool()> &done, int poll_ms) {
-    if (done() || unloading)
-        return;
-    // Nothing may announce the condition with an event (a queue draining in the kernel), so a
-    // poll timer wakes the loop as well.
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.start(poll_ms > 0 ? poll_ms : 1);
-    while (!done() && !unloading)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+void frmMain::wait_output_queue(const int16_t *stop) {
+    using Clock = std::chrono::steady_clock;
+    // A byte leaves a UART in tens of microseconds (87 us at 115200 baud), far below any timer's
+    // resolution: sleeping on a timer for it would cost a whole tick per byte.
+    constexpr int64_t kSpinWindowUs = 2000;
+    constexpr auto kEventsEvery = std::chrono::microseconds(50);
+    const auto ended = [&] { return unloading || (stop != nullptr && *stop != 0); };
+    Clock::time_point last_events{};
+    while (!ended() && MSComm1->OutBufferCount() != 0) {
+        const int64_t nap_ms = (MSComm1->output_queue_us() - kSpinWindowUs) / 1000;
+        if (nap_ms >= 1) {
+            QTimer nap;
+            nap.setSingleShot(true);
+            nap.setTimerType(Qt::PreciseTimer);
+            nap.start(static_cast<int>(std::min<int64_t>(nap_ms, 1000)));
+            while (nap.isActive() && !ended())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - last_events >= kEventsEvery) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            last_events = now;
+        }
+    }
 }
 
 } // namespace isp

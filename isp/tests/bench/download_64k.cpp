@@ -1,6 +1,9 @@
-// Programs 64 KB into the simulated chip, the chip pacing its bytes at the real baud rate, and
-// prints the download time beside the time the frames' bytes need on the wire and the host CPU time.
-// Run by hand: isp_bench_download_64k [max baud]
+// Programs 64 KB into the simulated chip over the serial control's line model (the transmit queue
+// drains at the line rate and reports its count as a driver does; the chip takes its own time to
+// answer and its answers their wire time), at 115200 and at 9600 baud. For each rate it prints the
+// measured time of the programming against the time it needs: the program frames and the chip's
+// answers on the wire, the chip's own work and the pauses the paced bytes must keep.
+// Run by hand: isp_bench_download_64k [baud ...]   (default: 115200 9600)
 #include "image/model_table.h"
 #include "peers/boot_loader_chip.h"
 #include "peers/pty_pair.h"
@@ -10,18 +13,23 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <random>
+#include <vector>
 
-int main(int argc, char **argv) {
+namespace {
+
+// One 64 KB download at `max_baud`; false when the chip did not end up with the image.
+bool run_at(int max_baud) {
     peers::PtyPair pty;
     qputenv("QVX_ISP_COM1", QByteArray::fromStdString(pty.slavePath()));
     qvx_test::SeamLog log;
     auto window = qvx_test::make_window(log, 1.0);
+    window->MSComm1->use_line_model(true);
+    window->calibration_passes = 100000000; // the product's calibration: the pauses are real
     window->calibrate_cpu_loop();
     window->combCommPort->setCurrentIndex(0);
-    if (argc > 1)
-        window->cobBaudMax->setCurrentText(argv[1]);
+    window->cobBaudMax->setCurrentText(QString::number(max_baud));
 
     const char *model = "QVX73C516KD"; // family 0, 128-byte blocks, the whole 64 KB
     window->combMcuModel->addItem(model);
@@ -43,8 +51,8 @@ int main(int argc, char **argv) {
 
     int32_t baud = 0;
     if (window->handshake(baud, 0) != 0) {
-        std::printf("handshake failed\n");
-        return 1;
+        std::printf("%6d baud: handshake failed\n", max_baud);
+        return false;
     }
     window->compute_byte_delay(QString::number(baud) + ",n,8,1");
     window->range_start = 0;
@@ -54,21 +62,46 @@ int main(int argc, char **argv) {
         window->code_buffer[a] = static_cast<uint8_t>(gen());
     window->erase_application();
 
-    const double wireBefore = chip.wireSeconds();
-    const std::clock_t cpu0 = std::clock();
+    const size_t frames_before = chip.framesOfKind(peers::kProgramFrame).size();
+    const double wire_before = chip.wireSeconds();
+    const double work_before = chip.workSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     window->scale_progress_bar(0, 0xFFFF);
     const int16_t result = window->program_range(false, window->code_buffer.data(), 0, 0xFFFF);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    const double wire = chip.wireSeconds() - wireBefore;
+    const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    bool same = chip.flash() ==
-                std::vector<uint8_t>(window->code_buffer.begin(), window->code_buffer.begin() + 0x10000);
-    std::printf("64 KB at %d baud: %s, flash %s\n", baud, result == 0 ? "programmed" : "FAILED",
-                same ? "matches" : "DIFFERS");
-    std::printf("download time      %8.2f s\n", elapsed);
-    std::printf("bytes on the wire  %8.2f s (frames and answers at %d baud)\n", wire, baud);
-    std::printf("host CPU time      %8.2f s (tool and simulated chip threads)\n", cpu);
-    return result == 0 && same ? 0 : 1;
+    const auto frames = chip.framesOfKind(peers::kProgramFrame);
+    size_t sent = 0;
+    for (size_t i = frames_before; i < frames.size(); ++i)
+        sent += frames[i].bytes.size();
+    const size_t frame_count = frames.size() - frames_before;
+    const double wire = chip.wireSeconds() - wire_before;
+    const double work = chip.workSeconds() - work_before;
+    // The frame sum and end byte always wait their calibrated pause (six bit times) first.
+    const double pause_one = (window->byte_delay_loops + 1.0) / window->loops_per_ms / 1000.0;
+    const double pauses = static_cast<double>(frame_count) * 2 * pause_one;
+    const double needed = wire + work + pauses;
+
+    const bool same = chip.flash() == std::vector<uint8_t>(window->code_buffer.begin(),
+                                                           window->code_buffer.begin() + 0x10000);
+    std::printf("%6d baud: 64 KB %s, flash %s, %zu frames (%zu bytes); wire %.2f s, chip %.2f s, "
+                "pauses %.2f s; needed %.2f s, measured %.2f s, ratio %.2f\n",
+                baud, result == 0 ? "programmed" : "FAILED", same ? "matches" : "DIFFERS", frame_count, sent,
+                wire, work, pauses, needed, measured, measured / needed);
+    std::fflush(stdout);
+    return result == 0 && same;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<int> rates;
+    for (int i = 1; i < argc; ++i)
+        rates.push_back(std::atoi(argv[i]));
+    if (rates.empty())
+        rates = {115200, 9600};
+    bool ok = true;
+    for (int r : rates)
+        ok = run_at(r) && ok;
+    return ok ? 0 : 1;
 }

@@ -130,6 +130,36 @@ TEST_F(CommControlPty, FrameWrittenJustBeforeCloseArrivesWhole) {
     EXPECT_EQ(port.OutBufferCount(), 0);
 }
 
+TEST_F(CommControlPty, LineModelDrainsAtTheRateAndCountsLikeADriver) {
+    port.use_line_model(true);
+    ASSERT_EQ(port.setSettings("1200,n,8,1"), 0); // 8.3 ms a byte
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    EXPECT_EQ(port.baud(), 1200);
+    QByteArray frame(24, '\x7F');
+    frame[23] = 0x16;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(port.Output(frame), 0);
+    // All 24 bytes are queued at first, and their 200 ms on the line are reported.
+    EXPECT_GE(port.OutBufferCount(), 23);
+    EXPECT_GE(port.output_queue_us(), 190000);
+    // The far end gets the bytes only as they cross the line.
+    const auto early = pty.read(40ms);
+    EXPECT_LT(early.size(), 12u);
+    auto got = early;
+    const auto rest = pty.readExactly(24 - got.size(), 3000ms);
+    got.insert(got.end(), rest.begin(), rest.end());
+    ASSERT_EQ(got.size(), 24u);
+    EXPECT_EQ(got.back(), 0x16);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 190ms);
+    EXPECT_EQ(port.OutBufferCount(), 0);
+
+    // Emptying the queue drains what was handed over; closing delivers the last frame whole.
+    ASSERT_EQ(port.Output(QByteArray("\x6A\x00\x06\x82\xF2\x16", 6)), 0);
+    ASSERT_EQ(port.setPortOpen(false), 0);
+    EXPECT_EQ(pty.readExactly(6, 2000ms).size(), 6u);
+    EXPECT_EQ(port.OutBufferCount(), 0);
+}
+
 TEST_F(CommControlPty, SecondOpenerIsRefusedAsPortInUse) {
     ASSERT_EQ(port.setPortOpen(true), 0);
     CommControl other;

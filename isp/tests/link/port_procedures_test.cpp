@@ -61,6 +61,33 @@ TEST_F(PortProcedures, SummedBytesAndTheSumByte) {
     EXPECT_EQ(w->tx_sum, 0x10);
 }
 
+TEST_F(PortProcedures, SendersWaitForTheQueueToDrain) {
+    // On a line that drains at its rate, a byte is written only once the queue is empty again.
+    w->MSComm1->use_line_model(true);
+    ASSERT_EQ(w->MSComm1->setSettings("1200,n,8,1"), 0);
+    ASSERT_EQ(w->open_port(), 0);
+    ASSERT_EQ(w->MSComm1->Output(QByteArray(12, '\x7F')), 0); // 100 ms on the line
+    const auto t0 = std::chrono::steady_clock::now();
+    w->send_byte(0x6A, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 90ms);
+    const Bytes got = pty.readExactly(13, 2000ms);
+    ASSERT_EQ(got.size(), 13u);
+    EXPECT_EQ(got.back(), 0x6A);
+
+    // Stop ends the wait at once; the byte is still handed over.
+    ASSERT_EQ(w->MSComm1->Output(QByteArray(72, '\x7F')), 0); // 0.6 s
+    QTimer::singleShot(30, w.get(), [this] { w->stop_requested = kSet; });
+    const auto t1 = std::chrono::steady_clock::now();
+    w->send_byte_paced(0x16, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, 450ms);
+    EXPECT_GT(w->MSComm1->OutBufferCount(), 1);
+    // So does the window's closing, for the waits that look at no flag.
+    w->unloading = kSet;
+    const auto t2 = std::chrono::steady_clock::now();
+    w->wait_output_queue();
+    EXPECT_LT(std::chrono::steady_clock::now() - t2, 450ms);
+}
+
 // CPU time of the calling thread: a busy loop costs the same whatever else the machine runs.
 double thread_cpu_ms() {
     timespec ts{};

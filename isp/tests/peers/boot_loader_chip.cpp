@@ -8,6 +8,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -140,6 +141,17 @@ double BootLoaderChip::wireSeconds() const {
     return wire_seconds_;
 }
 
+double BootLoaderChip::workSeconds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return work_seconds_;
+}
+
+void BootLoaderChip::work(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_seconds_ += std::chrono::duration<double>(time).count();
+}
+
 unsigned BootLoaderChip::toolRate() const {
     for (int attempt = 0; attempt < 3 && speed_fd_ >= 0; ++attempt) {
         struct termios2 t {};
@@ -162,6 +174,8 @@ bool BootLoaderChip::wantsHeader() const {
 }
 
 void BootLoaderChip::run() {
+    // Line times are tens of microseconds: sleeps must not be stretched by the default timer slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // The line carries no time stamps: bytes that arrive may have been written before the tool's
     // latest rate change. Bytes count as clean when the chip's rate agrees with a rate the tool had
     // since the chip last found the line empty (they were written after that), or during the last
@@ -289,8 +303,9 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
                 f.toolRate = toolRate();
                 f.sumOk = f.bytes.back() == 0x16 && f.bytes[length - 2] == sum8(f.bytes, 0, length - 2);
                 if (model_.paceAtBaud) {
-                    // The frame is complete only once its bytes have crossed the wire at the rate.
-                    const double wire = (length + (f.header ? 2 : 0)) * 10.0 / chipRate();
+                    // The frame is complete only once its bytes have crossed the wire at the rate;
+                    // its first byte was there when its stop bit arrived.
+                    const double wire = static_cast<double>(length - 1) * 10.0 / chipRate();
                     const auto due = partial_start_ + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(wire));
                     std::this_thread::sleep_until(due);
@@ -370,7 +385,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
         }
         // The tool changes its rate right after the frame; the chip answers once it has.
         waitWhileToolAt(old, std::chrono::milliseconds(400));
-        std::this_thread::sleep_for(model_.answerDelay);
+        work(model_.answerDelay);
         answer(static_cast<uint8_t>(f.kind()), {}, badSum);
         if (f.kind() == 0x8F) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -386,7 +401,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
             size_t end = std::min<size_t>(static_cast<size_t>(b[4]) * 512, flash_.size());
             std::fill(flash_.begin(), flash_.begin() + static_cast<long>(end), 0xFF);
         }
-        std::this_thread::sleep_for(model_.eraseTime);
+        work(model_.eraseTime);
         answer(0x84, {}, badSum);
         break;
     }
@@ -399,7 +414,7 @@ void BootLoaderChip::onFrame(ReceivedFrame f) {
             if (b.size() >= 9)
                 option_reloads_.emplace_back(b[5], b[6]);
         }
-        std::this_thread::sleep_for(model_.answerDelay);
+        work(model_.answerDelay);
         answer(0x8D, {}, badSum);
         break;
     }
@@ -441,7 +456,7 @@ void BootLoaderChip::program(const ReceivedFrame &f, bool badSum) {
         for (size_t i = 0; i < count; ++i)
             flash_[address + i] &= b[10 + i];
     }
-    std::this_thread::sleep_for(model_.answerDelay);
+    work(model_.answerDelay);
     if (model_.shortProgramReply)
         answer(0x80, {}, badSum);
     else

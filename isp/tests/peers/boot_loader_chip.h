@@ -105,6 +105,9 @@ class BootLoaderChip {
     // Time the received frames' bytes (headers included) and the answers need on the wire at the
     // rates they crossed it, in seconds.
     double wireSeconds() const;
+    // Time the chip spent on its own work before answering (programming, erasing, switching its
+    // rate), in seconds.
+    double workSeconds() const;
 
   private:
     void run();
@@ -116,6 +119,7 @@ class BootLoaderChip {
     void sendRaw(std::vector<uint8_t> bytes, bool withHeader);
     void sendStatus();
     bool waitWhileToolAt(double rate, std::chrono::milliseconds limit);
+    void work(std::chrono::milliseconds time); // the chip busy with a command
     void program(const ReceivedFrame &f, bool badSum);
     bool wantsHeader() const;
 
@@ -141,6 +145,7 @@ class BootLoaderChip {
     size_t garbled_in_ = 0;
     size_t garbled_out_ = 0;
     double wire_seconds_ = 0;
+    double work_seconds_ = 0;
     int command_frames_ = 0;
     std::array<int, 0x101> kind_counts_{};
 

@@ -82,7 +82,6 @@ TEST_F(Waits, ClosingEndsEveryWait) {
     w->wait_on_timer(w->Timer10, 0); // 1 s countdown step
     w->wait_on_timer(w->Timer7, 5000, {&w->reply_ok});
     w->beep_times(5);
-    w->wait_until([] { return false; });
     w->delay_ms(3000);
     EXPECT_LT(t.elapsed(), 1000);
 }

@@ -1,12 +1,14 @@
 // win.ini and private profile files: sections and keys without regard to case. A write
 // rewrites the whole file through a temporary file.
 #include <windows.h>
+#include <winapi_sim_faults.h>
 
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "call_faults.h"
 #include "sim_paths.h"
 #include "text.h"
 
@@ -138,8 +140,12 @@ DWORD CopyValue(std::u16string_view value, LPWSTR out, DWORD size) {
 }
 
 DWORD GetString(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, LPCWSTR file) {
+    // An injected failure reads like a file that cannot be read: nothing is found.
+    DWORD fault = ProfileFaults().Count(static_cast<int>(winapi_sim::ProfileCall::Read));
+    if (fault)
+        SetLastError(fault);
     std::lock_guard<std::mutex> guard(profileLock);
-    std::optional<fs::path> path = ProfilePath(file);
+    std::optional<fs::path> path = fault ? std::nullopt : ProfilePath(file);
     std::vector<Section> sections = path ? Load(*path) : std::vector<Section>();
     if (app == nullptr) {
         std::vector<std::u16string> names;
@@ -184,6 +190,10 @@ UINT GetInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
 }
 
 BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+    if (DWORD fault = ProfileFaults().Count(static_cast<int>(winapi_sim::ProfileCall::Write))) {
+        SetLastError(fault);
+        return FALSE;
+    }
     if (app == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -1,19 +1,30 @@
 // The registry of the simulated machine, kept under <root>/registry so that every process of
-// one machine sees the same keys. A key is a folder named after its case-folded name; each value
-// is a file holding its type, its name as written and its data.
+// one machine sees the same keys. A key is a folder named after its case-folded name, with a
+// file "#name" that keeps the name as it was created; each value is a file holding its type,
+// its place among the key's values, its name as written and its data.
+//
+// HKEY_LOCAL_MACHINE\HARDWARE is the machine's own description: programs may read it, no
+// program may change it (tests build it through winapi_sim_hardware.h).
 #include <windows.h>
+#include <winapi_sim_faults.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "call_faults.h"
+#include "registry_internal.h"
 #include "sim_paths.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
 using namespace winapi_internal;
+using winapi_sim::RegistryCall;
 
 namespace {
 
@@ -22,10 +33,30 @@ struct KeyObject {
     REGSAM access;
 };
 
-std::mutex registryLock;
+constexpr REGSAM kWriteDac = 0x00040000, kWriteOwner = 0x00080000;
+constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | kWriteDac |
+                                kWriteOwner | GENERIC_WRITE | GENERIC_ALL;
+constexpr const char *kNameFile = "#name";
+
+std::recursive_mutex registryLock;
 std::set<KeyObject *> &OpenKeys() {
     static std::set<KeyObject *> keys;
     return keys;
+}
+
+// Counts the call; the injected error, or 0.
+LSTATUS Counted(RegistryCall kind) {
+    return static_cast<LSTATUS>(RegistryFaults().Count(static_cast<int>(kind)));
+}
+
+REGSAM MapGeneric(REGSAM access) {
+    if (access & GENERIC_READ)
+        access |= KEY_READ;
+    if (access & GENERIC_WRITE)
+        access |= KEY_WRITE;
+    if (access & GENERIC_ALL)
+        access |= KEY_ALL_ACCESS;
+    return access;
 }
 
 std::string Encode(std::u16string_view name) {
@@ -48,6 +79,28 @@ std::string Encode(std::u16string_view name) {
     return out.empty() ? "%" : out;
 }
 
+std::u16string Decode(const std::string &folder) {
+    std::string utf8;
+    for (size_t i = 0; i < folder.size(); i++) {
+        if (folder[i] == '%' && i + 2 < folder.size()) {
+            utf8 += (char)std::stoi(folder.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else if (folder[i] != '%') {
+            utf8 += folder[i];
+        }
+    }
+    return WideFromUtf8(utf8);
+}
+
+fs::path HiveFolder(const char *hive) {
+    return RootFolder() / "registry" / hive;
+}
+
+bool IsHardwareFolder(const fs::path &folder) {
+    fs::path relative = folder.lexically_relative(HiveFolder("HKLM"));
+    return !relative.empty() && *relative.begin() == "HARDWARE";
+}
+
 // The folder of a key handle (predefined or opened), or empty.
 bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     ULONG_PTR v = reinterpret_cast<ULONG_PTR>(key);
@@ -67,7 +120,7 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
         break;
     }
     if (hive) {
-        *folder = RootFolder() / "registry" / hive;
+        *folder = HiveFolder(hive);
         *access = KEY_ALL_ACCESS;
         return true;
     }
@@ -79,22 +132,54 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     return true;
 }
 
-bool SubKeyFolder(fs::path base, LPCWSTR subKey, fs::path *out) {
-    if (subKey != nullptr) {
-        std::u16string part;
-        std::u16string_view s = View(subKey);
-        for (size_t i = 0; i <= s.size(); i++) {
-            if (i == s.size() || s[i] == u'\\') {
-                if (!part.empty())
-                    base /= Encode(part);
-                part.clear();
-            } else {
-                part += s[i];
-            }
+std::vector<std::u16string> PathParts(LPCWSTR subKey) {
+    std::vector<std::u16string> parts;
+    if (subKey == nullptr)
+        return parts;
+    std::u16string part;
+    std::u16string_view s = View(subKey);
+    for (size_t i = 0; i <= s.size(); i++) {
+        if (i == s.size() || s[i] == u'\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += s[i];
         }
     }
-    *out = base;
+    return parts;
+}
+
+fs::path SubKeyFolder(fs::path base, LPCWSTR subKey) {
+    for (const std::u16string &part : PathParts(subKey))
+        base /= Encode(part);
+    return base;
+}
+
+// Creates the folders of missing keys below base, each with the name it was given.
+bool CreateParts(fs::path folder, const std::vector<std::u16string> &parts, fs::path *out) {
+    std::error_code ec;
+    for (const std::u16string &part : parts) {
+        folder /= Encode(part);
+        if (fs::is_directory(folder, ec))
+            continue;
+        if (!fs::create_directories(folder, ec) && ec)
+            return false;
+        std::ofstream name(folder / kNameFile, std::ios::binary | std::ios::trunc);
+        name << Utf8FromWide(part);
+    }
+    *out = folder;
     return true;
+}
+
+std::u16string KeyName(const fs::path &folder) {
+    std::ifstream in(folder / kNameFile, std::ios::binary);
+    if (in) {
+        std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!utf8.empty())
+            return WideFromUtf8(utf8);
+    }
+    return Decode(folder.filename().string());
 }
 
 HKEY NewKey(const fs::path &folder, REGSAM access) {
@@ -103,23 +188,155 @@ HKEY NewKey(const fs::path &folder, REGSAM access) {
     return reinterpret_cast<HKEY>(object);
 }
 
+fs::path ValueFile(const fs::path &folder, std::u16string_view name) {
+    return folder / ("=" + Encode(name));
+}
 fs::path ValueFile(const fs::path &folder, LPCWSTR name) {
-    return folder / ("=" + Encode(name ? View(name) : std::u16string_view()));
+    return ValueFile(folder, name ? View(name) : std::u16string_view());
+}
+
+// A value as stored: [type u32][name length u32][place u64][name][data].
+struct StoredValue {
+    DWORD type = 0;
+    uint64_t place = 0;
+    std::u16string name;
+    std::vector<BYTE> data;
+};
+constexpr size_t kValueHeader = 16;
+
+std::optional<StoredValue> ReadValue(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (raw.size() < kValueHeader)
+        return std::nullopt;
+    StoredValue v;
+    DWORD nameChars;
+    std::memcpy(&v.type, raw.data(), 4);
+    std::memcpy(&nameChars, raw.data() + 4, 4);
+    std::memcpy(&v.place, raw.data() + 8, 8);
+    size_t offset = kValueHeader + (size_t)nameChars * 2;
+    if (offset > raw.size())
+        return std::nullopt;
+    v.name.resize(nameChars);
+    std::memcpy(v.name.data(), raw.data() + kValueHeader, (size_t)nameChars * 2);
+    v.data.assign(raw.begin() + (std::ptrdiff_t)offset, raw.end());
+    return v;
+}
+
+bool WriteValue(const fs::path &folder, std::u16string_view name, DWORD type, const BYTE *data, DWORD size) {
+    fs::path file = ValueFile(folder, name);
+    // A value keeps its place when it is rewritten; a new one goes after the others.
+    const std::optional<StoredValue> old = ReadValue(file);
+    uint64_t place = old ? old->place
+                         : (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    if (old)
+        name = old->name; // a value keeps the name it was created with
+    DWORD nameChars = (DWORD)name.size();
+    std::string raw(kValueHeader + nameChars * 2 + size, '\0');
+    std::memcpy(&raw[0], &type, 4);
+    std::memcpy(&raw[4], &nameChars, 4);
+    std::memcpy(&raw[8], &place, 8);
+    std::memcpy(&raw[kValueHeader], name.data(), nameChars * 2);
+    if (size)
+        std::memcpy(&raw[kValueHeader + nameChars * 2], data, size);
+    fs::path temp = file;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out.write(raw.data(), (std::streamsize)raw.size()))
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec); // readers in other processes see the old value or the new one
+    return !ec;
+}
+
+// Subkeys in the order Windows enumerates them: by name without regard to case.
+std::vector<fs::path> SubKeys(const fs::path &folder) {
+    std::vector<std::pair<std::u16string, fs::path>> keys;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_directory(ec))
+            keys.push_back({KeyName(entry.path()), entry.path()});
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const auto &a, const auto &b) { return CompareNoCase(a.first, b.first) < 0; });
+    std::vector<fs::path> out;
+    for (auto &k : keys)
+        out.push_back(k.second);
+    return out;
+}
+
+// Values in the order they were created.
+std::vector<StoredValue> Values(const fs::path &folder) {
+    std::vector<StoredValue> values;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(folder, ec)) {
+        std::string file = entry.path().filename().string();
+        if (file.empty() || file[0] != '=' || entry.path().extension() == ".new")
+            continue;
+        if (std::optional<StoredValue> v = ReadValue(entry.path()))
+            values.push_back(std::move(*v));
+    }
+    std::sort(values.begin(), values.end(), [](const StoredValue &a, const StoredValue &b) {
+        return a.place != b.place ? a.place < b.place : CompareNoCase(a.name, b.name) < 0;
+    });
+    return values;
+}
+
+FILETIME LastWriteTime(const fs::path &folder) {
+    std::error_code ec;
+    auto t = fs::last_write_time(folder, ec);
+    auto sys = std::chrono::file_clock::to_sys(t);
+    // 100-ns intervals since 1601-01-01.
+    uint64_t ticks =
+        (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count() / 100 +
+        116444736000000000ull;
+    return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
 }
 
 } // namespace
 
+namespace winapi_internal {
+
+fs::path CreateMachineKey(std::u16string_view path) {
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    std::u16string text(path);
+    fs::path folder;
+    std::error_code ec;
+    fs::create_directories(HiveFolder("HKLM"), ec);
+    CreateParts(HiveFolder("HKLM"), PathParts(text.c_str()), &folder);
+    return folder;
+}
+
+bool StoreMachineValue(const fs::path &keyFolder, std::u16string_view name, DWORD type, const BYTE *data,
+                       DWORD size) {
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    return WriteValue(keyFolder, name, type, data, size);
+}
+
+} // namespace winapi_internal
+
 extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired,
                                         PHKEY phkResult) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    fs::path base, folder;
+    if (LSTATUS fault = Counted(RegistryCall::Open))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path base;
     REGSAM access;
     if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
         return ERROR_INVALID_HANDLE;
-    SubKeyFolder(base, lpSubKey, &folder);
+    fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
+    samDesired = MapGeneric(samDesired);
+    if ((samDesired & kWriteAccess) && IsHardwareFolder(folder))
+        return ERROR_ACCESS_DENIED;
     *phkResult = NewKey(folder, samDesired);
     return ERROR_SUCCESS;
 }
@@ -127,15 +344,20 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
 extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD,
                                           REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
                                           LPDWORD lpdwDisposition) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    fs::path base, folder;
+    if (LSTATUS fault = Counted(RegistryCall::Open))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path base;
     REGSAM access;
     if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
         return ERROR_INVALID_HANDLE;
-    SubKeyFolder(base, lpSubKey, &folder);
+    fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     bool existed = fs::is_directory(folder, ec);
-    if (!existed && !fs::create_directories(folder, ec) && ec)
+    samDesired = MapGeneric(samDesired);
+    if (IsHardwareFolder(folder) && (!existed || (samDesired & kWriteAccess)))
+        return ERROR_ACCESS_DENIED;
+    if (!existed && !CreateParts(base, PathParts(lpSubKey), &folder))
         return ERROR_ACCESS_DENIED;
     if (lpdwDisposition)
         *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -144,7 +366,7 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
 }
 
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
     if ((reinterpret_cast<ULONG_PTR>(hKey) & 0xFFFFFFF0u) == 0x80000000u)
         return ERROR_SUCCESS;
     KeyObject *object = reinterpret_cast<KeyObject *>(hKey);
@@ -156,28 +378,21 @@ extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    if (LSTATUS fault = Counted(RegistryCall::Read))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
     if (!KeyFolder(hKey, &folder, &access))
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::ifstream in(ValueFile(folder, lpValueName), std::ios::binary);
-    if (!in)
+    std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
+    if (!v)
         return ERROR_FILE_NOT_FOUND;
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (raw.size() < 8)
-        return ERROR_FILE_NOT_FOUND;
-    DWORD type, nameChars;
-    std::memcpy(&type, raw.data(), 4);
-    std::memcpy(&nameChars, raw.data() + 4, 4);
-    size_t offset = 8 + (size_t)nameChars * 2;
-    if (offset > raw.size())
-        return ERROR_FILE_NOT_FOUND;
-    DWORD size = (DWORD)(raw.size() - offset);
+    DWORD size = (DWORD)v->data.size();
     if (lpType)
-        *lpType = type;
+        *lpType = v->type;
     if (lpData != nullptr) {
         if (lpcbData == nullptr)
             return ERROR_INVALID_PARAMETER;
@@ -185,7 +400,7 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
             *lpcbData = size;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(lpData, raw.data() + offset, size);
+        std::memcpy(lpData, v->data.data(), size);
     }
     if (lpcbData)
         *lpcbData = size;
@@ -194,36 +409,23 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
 
 extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
                                          const BYTE *lpData, DWORD cbData) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    if (LSTATUS fault = Counted(RegistryCall::Write))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
     if (!KeyFolder(hKey, &folder, &access))
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::u16string name = lpValueName ? std::u16string(View(lpValueName)) : std::u16string();
-    DWORD nameChars = (DWORD)name.size();
-    std::string raw(8 + nameChars * 2 + cbData, '\0');
-    std::memcpy(&raw[0], &dwType, 4);
-    std::memcpy(&raw[4], &nameChars, 4);
-    std::memcpy(&raw[8], name.data(), nameChars * 2);
-    if (cbData)
-        std::memcpy(&raw[8 + nameChars * 2], lpData, cbData);
-    fs::path file = ValueFile(folder, lpValueName);
-    fs::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(raw.data(), (std::streamsize)raw.size()))
-            return ERROR_ACCESS_DENIED;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec); // readers in other processes see the old value or the new one
-    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
+    return WriteValue(folder, name, dwType, lpData, cbData) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    if (LSTATUS fault = Counted(RegistryCall::Delete))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
     if (!KeyFolder(hKey, &folder, &access))
@@ -235,19 +437,146 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    fs::path base, folder;
+    if (LSTATUS fault = Counted(RegistryCall::Delete))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path base;
     REGSAM access;
     if (!KeyFolder(hKey, &base, &access))
         return ERROR_INVALID_HANDLE;
-    SubKeyFolder(base, lpSubKey, &folder);
+    fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
+    if (IsHardwareFolder(folder))
+        return ERROR_ACCESS_DENIED;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         if (entry.is_directory())
             return ERROR_ACCESS_DENIED; // a key with subkeys cannot be deleted
     }
     fs::remove_all(folder, ec);
     return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
+                                        LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    if (LSTATUS fault = Counted(RegistryCall::EnumKey))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path folder;
+    REGSAM access;
+    if (!KeyFolder(hKey, &folder, &access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    if (lpName == nullptr || lpcchName == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<fs::path> keys = SubKeys(folder);
+    if (dwIndex >= keys.size())
+        return ERROR_NO_MORE_ITEMS;
+    std::u16string name = KeyName(keys[dwIndex]);
+    if (name.size() >= *lpcchName)
+        return ERROR_MORE_DATA;
+    std::copy(name.begin(), name.end(), lpName);
+    lpName[name.size()] = 0;
+    *lpcchName = (DWORD)name.size();
+    if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
+        lpClass[0] = 0;
+    if (lpcchClass != nullptr)
+        *lpcchClass = 0;
+    if (lpftLastWriteTime != nullptr)
+        *lpftLastWriteTime = LastWriteTime(keys[dwIndex]);
+    return ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                                        LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (LSTATUS fault = Counted(RegistryCall::Read))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path folder;
+    REGSAM access;
+    if (!KeyFolder(hKey, &folder, &access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    std::vector<StoredValue> values = Values(folder);
+    if (dwIndex >= values.size())
+        return ERROR_NO_MORE_ITEMS;
+    const StoredValue &v = values[dwIndex];
+    if (v.name.size() >= *lpcchValueName)
+        return ERROR_MORE_DATA;
+    std::copy(v.name.begin(), v.name.end(), lpValueName);
+    lpValueName[v.name.size()] = 0;
+    *lpcchValueName = (DWORD)v.name.size();
+    if (lpType)
+        *lpType = v.type;
+    DWORD size = (DWORD)v.data.size();
+    if (lpData != nullptr) {
+        if (*lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(lpData, v.data.data(), size);
+    }
+    if (lpcbData)
+        *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
+                                           LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
+                                           LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                                           LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                           LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+    if (LSTATUS fault = Counted(RegistryCall::QueryInfo))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path folder;
+    REGSAM access;
+    if (!KeyFolder(hKey, &folder, &access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    std::vector<fs::path> keys = SubKeys(folder);
+    std::vector<StoredValue> values = Values(folder);
+    DWORD longestKey = 0, longestName = 0, longestData = 0;
+    for (const fs::path &k : keys)
+        longestKey = std::max(longestKey, (DWORD)KeyName(k).size());
+    for (const StoredValue &v : values) {
+        longestName = std::max(longestName, (DWORD)v.name.size());
+        longestData = std::max(longestData, (DWORD)v.data.size());
+    }
+    if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
+        lpClass[0] = 0;
+    if (lpcchClass)
+        *lpcchClass = 0;
+    if (lpcSubKeys)
+        *lpcSubKeys = (DWORD)keys.size();
+    if (lpcbMaxSubKeyLen)
+        *lpcbMaxSubKeyLen = longestKey;
+    if (lpcbMaxClassLen)
+        *lpcbMaxClassLen = 0;
+    if (lpcValues)
+        *lpcValues = (DWORD)values.size();
+    if (lpcbMaxValueNameLen)
+        *lpcbMaxValueNameLen = longestName;
+    if (lpcbMaxValueLen)
+        *lpcbMaxValueLen = longestData;
+    if (lpcbSecurityDescriptor)
+        *lpcbSecurityDescriptor = 0;
+    if (lpftLastWriteTime)
+        *lpftLastWriteTime = LastWriteTime(folder);
+    return ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS WINAPI RegFlushKey(HKEY hKey) {
+    if (LSTATUS fault = Counted(RegistryCall::Flush))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path folder;
+    REGSAM access;
+    return KeyFolder(hKey, &folder, &access) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

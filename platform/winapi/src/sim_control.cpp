@@ -1,5 +1,6 @@
 // The control API of the simulated machine (winapi_sim.h).
 #include <winapi_sim.h>
+#include <winapi_sim_faults.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,10 @@ ScopedRoot::ScopedRoot() {
         hadPrevious_ = true;
     }
     path_ = MakeFreshRoot();
+    // A fresh machine has no faults waiting and counts from zero.
+    ResetRegistryCalls();
+    ResetProfileCalls();
+    ResetGlobalMemory();
 }
 
 ScopedRoot::~ScopedRoot() {
