@@ -324,18 +324,24 @@ void OfflineBoard::onFrame(const std::vector<uint8_t> &f) {
 }
 
 void OfflineBoard::reply(const Answer &answer) {
-    std::vector<uint8_t> r = {0x68, 0, 0};
-    r.insert(r.end(), answer.payload.begin(), answer.payload.end());
-    const size_t length = r.size() + 3;
-    r[1] = static_cast<uint8_t>(length >> 8);
-    r[2] = static_cast<uint8_t>(length);
-    const uint16_t crc =
-        static_cast<uint16_t>(qvx_test::crc16_reference(r.data(), r.size()) ^ (answer.spoil ? 0x0101 : 0));
+    const size_t length = answer.payload.size() + 6; // 68 L L payload crcLo crcHi 16
+    std::vector<uint8_t> r;
+    r.reserve(length + 2);
+    if (model_.headerOnReplies) {
+        r.push_back(0x46);
+        r.push_back(0xB9);
+    }
+    const size_t start = r.size();
+    r.push_back(0x68);
+    r.push_back(static_cast<uint8_t>(length >> 8));
+    r.push_back(static_cast<uint8_t>(length));
+    for (uint8_t b : answer.payload)
+        r.push_back(b);
+    const uint16_t crc = static_cast<uint16_t>(qvx_test::crc16_reference(r.data() + start, r.size() - start) ^
+                                               (answer.spoil ? 0x0101 : 0));
     r.push_back(static_cast<uint8_t>(crc & 0xFF));
     r.push_back(static_cast<uint8_t>(crc >> 8));
     r.push_back(0x16);
-    if (model_.headerOnReplies)
-        r.insert(r.begin(), {0x46, 0xB9});
     line_.write(r);
 }
 
