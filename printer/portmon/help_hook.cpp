@@ -1,7 +1,25 @@
 #include "help_hook.h"
 
 static volatile LONG s_helpMessage = 0;
-static HHOOK s_hook = NULL;
+// Thread-local slot holding the calling thread's hook handle. Slots of kernel32 rather than the
+// compiler's thread-local variables: NT 4.0 gives those no storage in a library loaded at run
+// time.
+static DWORD s_hookSlot = TLS_OUT_OF_INDEXES;
+
+BOOL AllocateHelpHookSlot(void) {
+    s_hookSlot = TlsAlloc();
+    return s_hookSlot != TLS_OUT_OF_INDEXES;
+}
+
+void FreeHelpHookSlot(void) {
+    if (s_hookSlot != TLS_OUT_OF_INDEXES)
+        TlsFree(s_hookSlot);
+    s_hookSlot = TLS_OUT_OF_INDEXES;
+}
+
+static HHOOK ThreadHook(void) {
+    return s_hookSlot == TLS_OUT_OF_INDEXES ? NULL : (HHOOK)TlsGetValue(s_hookSlot);
+}
 
 UINT HelpMessageId(void) {
     return (UINT)InterlockedCompareExchange(&s_helpMessage, 0, 0);
@@ -19,7 +37,7 @@ HWND TopLevelWindowOf(HWND window) {
 
 LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code < 0)
-        return CallNextHookEx(s_hook, code, wParam, lParam);
+        return CallNextHookEx(ThreadHook(), code, wParam, lParam);
     const MSG *msg = (const MSG *)lParam;
     if (code == MSGF_DIALOGBOX && msg != NULL && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
         PostMessageW(TopLevelWindowOf(msg->hwnd), HelpMessageId(), (WPARAM)msg->hwnd, 0);
@@ -31,12 +49,16 @@ LRESULT CALLBACK HelpHookProc(int code, WPARAM wParam, LPARAM lParam) {
 void InstallHelpHook(void) {
     if (HelpMessageId() == 0)
         InterlockedExchange(&s_helpMessage, (LONG)RegisterWindowMessageW(WSTR("Print Manager Help Message")));
-    s_hook = SetWindowsHookExW(WH_MSGFILTER, HelpHookProc, NULL, GetCurrentThreadId());
+    if (s_hookSlot == TLS_OUT_OF_INDEXES || ThreadHook() != NULL)
+        return; // the thread's hook is in place already
+    HHOOK hook = SetWindowsHookExW(WH_MSGFILTER, HelpHookProc, NULL, GetCurrentThreadId());
+    TlsSetValue(s_hookSlot, (LPVOID)hook);
 }
 
 void RemoveHelpHook(void) {
-    if (s_hook != NULL) {
-        UnhookWindowsHookEx(s_hook);
-        s_hook = NULL;
+    HHOOK hook = ThreadHook();
+    if (hook != NULL) {
+        UnhookWindowsHookEx(hook);
+        TlsSetValue(s_hookSlot, NULL);
     }
 }

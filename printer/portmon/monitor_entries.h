@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wstr.h>
 
+// C linkage, as the toolkit's winsplp.h declares OpenPort, WritePort and ClosePort.
+extern "C" {
 BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle);
 BOOL WINAPI ClosePort(HANDLE hPort);
 BOOL WINAPI StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, LPBYTE pDocInfo);
@@ -14,3 +16,4 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR pValueN
                                    DWORD cbInBuffer, LPWSTR lpOutBuffer, DWORD cbOutBuffer,
                                    LPDWORD lpcbReturned);
 BOOL WINAPI SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS lpCTO, DWORD reserved);
+}

@@ -1,5 +1,6 @@
 #include "monitor_state.h"
 
+#include "help_hook.h"
 #include "lptio_request.h"
 #include "port_list.h"
 
@@ -19,14 +20,19 @@ BOOL MonitorProcessAttach(HINSTANCE module) {
     g_monitor.portAllocTimeout = 0xFFFFFFFF;
     g_monitor.idTime = 1;
     InitializePortListLock();
+    if (!AllocateHelpHookSlot())
+        return FALSE;
     g_monitor.langSemaphore = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, WSTR("ZQNYVRES"));
     if (g_monitor.langSemaphore == NULL)
         g_monitor.langSemaphore = CreateSemaphoreW(NULL, 1, 1, WSTR("ZQNYVRES"));
-    if (g_monitor.langSemaphore == NULL)
+    if (g_monitor.langSemaphore == NULL) {
+        FreeHelpHookSlot();
         return FALSE;
+    }
     if (!LoadPrinterTables()) {
         CloseHandle(g_monitor.langSemaphore);
         g_monitor.langSemaphore = NULL;
+        FreeHelpHookSlot();
         return FALSE;
     }
     LoadPortTimingSettings(&g_monitor.portAllocTimeout, &g_monitor.idTime);
@@ -37,6 +43,8 @@ void MonitorProcessDetach(void) {
     FreePrinterTables();
     FreePortList();
     DeletePortListLock();
+    FreeHelpHookSlot();
+    ReleaseSpoolerRouter();
     if (g_monitor.langSemaphore != NULL) {
         CloseHandle(g_monitor.langSemaphore);
         g_monitor.langSemaphore = NULL;

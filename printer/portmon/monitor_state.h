@@ -48,6 +48,7 @@ typedef struct PortEntry {
     INT savedWriteMode;
     INT savedReadMode;
     WORD portHeld; // 1 while this record holds the parallel port
+    DWORD opens;   // OpenPort handles not yet closed (under the port-list lock); DeletePort refuses the port
 } PortEntry;
 
 typedef struct MonitorSharedData {

@@ -44,6 +44,15 @@ static EnumPortsProc LoadEnumPorts(DWORD *error) {
     return proc;
 }
 
+void ReleaseSpoolerRouter(void) {
+    // Called at process detach, when no other thread runs in the library. SPOOLSS.DLL stays
+    // loaded: a library is not freed from inside another's detach.
+    if (InterlockedCompareExchange(&s_spoolssLockReady, 0, 2) == 2)
+        DeleteCriticalSection(&s_spoolssLock);
+    s_spoolss = NULL;
+    s_enumPorts = NULL;
+}
+
 BOOL PortNameExists(LPWSTR serverName, LPCWSTR portName, DWORD *error) {
     *error = ERROR_SUCCESS;
     EnumPortsProc enumPorts = LoadEnumPorts(error);

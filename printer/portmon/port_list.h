@@ -25,6 +25,8 @@ void FreePortList(void);
 // Whether the spooler already lists a port of that name. FALSE with *error set when the
 // spooler's port list cannot be asked; any other failure counts as an existing name.
 BOOL PortNameExists(LPWSTR serverName, LPCWSTR portName, DWORD *error);
+// Forgets the spooler's router and its lock (process detach).
+void ReleaseSpoolerRouter(void);
 
 LPWSTR DuplicateString(LPCWSTR text);
 LPVOID AllocZeroed(SIZE_T bytes);

@@ -42,6 +42,17 @@ BOOL IsLptPortName(LPCWSTR name) {
     return HasKindPrefix(name, "LPT");
 }
 
+BOOL IsNePortName(LPCWSTR name) {
+    if (name == NULL || FoldCase(name[0]) != 'N' || FoldCase(name[1]) != 'E')
+        return FALSE;
+    DWORD i = 2;
+    if (name[i] == '-')
+        i++;
+    while (name[i] >= '0' && name[i] <= '9')
+        i++;
+    return name[i] == ':' && name[i + 1] == 0;
+}
+
 BOOL PortNamesEqual(LPCWSTR a, LPCWSTR b) {
     if (a == NULL || b == NULL)
         return FALSE;

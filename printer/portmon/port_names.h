@@ -18,6 +18,10 @@ BOOL IsComPortName(LPCWSTR name);
 // The same for "LPT".
 BOOL IsLptPortName(LPCWSTR name);
 
+// The spooler's network ports "Ne00:", "Ne-12:", "NE:" ("Ne", an optional "-", any number of
+// digits, then ":" as the last character; case ignored), which the monitor leaves out.
+BOOL IsNePortName(LPCWSTR name);
+
 // LPT1:..LPT3: give 0..2, COMn: gives n; every other name, and a name too long for the
 // monitor's buffers (ERROR_INVALID_NAME), gives PORT_INDEX_NONE.
 WORD PortIndexFromName(LPCWSTR name);

@@ -225,6 +225,7 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
         }
     }
     *pHandle = (HANDLE)port;
+    port->opens++;
     g_monitor.openCount++;
     LeavePortListLock();
     return TRUE;
@@ -262,7 +263,8 @@ BOOL WINAPI ClosePort(HANDLE hPort) {
         port->printerName = NULL;
         port->flags &= ~PORT_DOC_STARTED;
     }
-    if (port->flags & PORT_TEMPORARY) {
+    BOOL temporary = (port->flags & PORT_TEMPORARY) != 0;
+    if (temporary) {
         if (port->portHandle != INVALID_HANDLE_VALUE)
             CloseHandle(port->portHandle);
         EnterPortListLock();
@@ -272,6 +274,8 @@ BOOL WINAPI ClosePort(HANDLE hPort) {
         CloseNonspooledPort(port);
     }
     EnterPortListLock();
+    if (!temporary && port->opens > 0)
+        port->opens--;
     if (--g_monitor.openCount == 0)
         ClosePortSemaphores();
     LeavePortListLock();

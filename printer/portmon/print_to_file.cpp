@@ -3,11 +3,10 @@
 #include <language_resource_ids.h>
 #include "spooler_context.h"
 
-#include "help_hook.h"
 #include "language_library.h"
 #include "message_boxes.h"
+#include "monitor_dialog.h"
 
-#define PRINT_TO_FILE_HELP_FILE WSTR("WINDOWS.HLP>proc4")
 #define PRINT_TO_FILE_HELP_CONTEXT 0x866EEA
 
 // What the dialog works with: where the handle goes, and the printing client's token, so that
@@ -27,26 +26,16 @@ static void AsSpooler(PrintToFileContext *context) {
     context->clientToken = RevertToPrinterSelf();
 }
 
-static void SetText(HWND hDlg, int control, UINT textId) {
-    WCHAR text[128];
-    if (LoadStringW(g_monitor.langModule, textId, text, 128) > 0) {
-        if (control == 0)
-            SetWindowTextW(hDlg, text);
-        else
-            SetDlgItemTextW(hDlg, control, text);
-    }
-}
-
-static void PrintToFileDlgInit(HWND hDlg, LPARAM lParam) {
-    SetText(hDlg, 0, IDS_PRINT_TO_FILE_CAPTION);
-    SetText(hDlg, IDC_PRINT_TO_FILE_PROMPT, IDS_PRINT_TO_FILE_PROMPT);
-    SetText(hDlg, IDCANCEL, IDS_CANCEL);
-    SetText(hDlg, IDC_PRINT_TO_FILE_HELP, IDS_HELP_BUTTON);
+static BOOL PrintToFileDlgInit(HWND hDlg, LPARAM lParam) {
+    SetDialogText(hDlg, 0, IDS_PRINT_TO_FILE_CAPTION);
+    SetDialogText(hDlg, IDC_PRINT_TO_FILE_PROMPT, IDS_PRINT_TO_FILE_PROMPT);
+    SetDialogText(hDlg, IDCANCEL, IDS_CANCEL);
+    SetDialogText(hDlg, IDC_PRINT_TO_FILE_HELP, IDS_HELP_BUTTON);
     BringWindowToTop(hDlg);
     SetFocus(GetDlgItem(hDlg, IDC_PRINT_TO_FILE_NAME));
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     SendDlgItemMessageW(hDlg, IDC_PRINT_TO_FILE_NAME, EM_LIMITTEXT, MAX_PATH, 0);
-    InstallHelpHook();
+    return FALSE; // the focus is set
 }
 
 static void PrintToFileDlgOk(HWND hDlg) {
@@ -78,39 +67,10 @@ static void PrintToFileDlgOk(HWND hDlg) {
     EndDialog(hDlg, IDOK);
 }
 
-static void ShowPrintToFileHelp(HWND hDlg) {
-    WinHelpW(hDlg, PRINT_TO_FILE_HELP_FILE, HELP_CONTEXT, PRINT_TO_FILE_HELP_CONTEXT);
-}
-
 INT_PTR CALLBACK PrintToFileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        PrintToFileDlgInit(hDlg, lParam);
-        return FALSE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            PrintToFileDlgOk(hDlg);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(hDlg, 0);
-            return TRUE;
-        case IDC_PRINT_TO_FILE_HELP:
-            ShowPrintToFileHelp(hDlg);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_DESTROY:
-        RemoveHelpHook();
-        WinHelpW(hDlg, PRINT_TO_FILE_HELP_FILE, HELP_QUIT, 0);
-        return FALSE;
-    default:
-        if (message != 0 && message == HelpMessageId()) {
-            ShowPrintToFileHelp(hDlg);
-            return TRUE;
-        }
-        return FALSE;
-    }
+    static const HelpedDialog dialog = {PrintToFileDlgInit, PrintToFileDlgOk, IDC_PRINT_TO_FILE_HELP,
+                                        PRINT_TO_FILE_HELP_CONTEXT};
+    return HelpedDialogMessage(&dialog, hDlg, message, wParam, lParam);
 }
 
 INT_PTR AskPrintToFile(HANDLE *file) {

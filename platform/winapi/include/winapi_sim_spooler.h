@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <winsplp.h>
 
 namespace winapi_sim {
 
@@ -32,5 +33,19 @@ void FailSpoolerPortEnumeration(DWORD error);
 // Whether the calling thread runs in the printing client's context (true, as the spooler calls
 // a monitor) or in the spooler's own (after RevertToPrinterSelf).
 bool ImpersonatingClient();
+
+// A port monitor loaded the way the spooler loads it at start: the Driver value of
+// HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor> names a file, which is loaded
+// from the system folder by its full path; its InitializePrintMonitor (given the monitor's key)
+// returns the table the spooler keeps. A table whose dwMonitorSize is not sizeof(MONITOR) is
+// refused, as the spooler refuses it.
+struct LoadedMonitor {
+    HMODULE module = nullptr;
+    LPMONITOREX table = nullptr;
+    DWORD error = 0; // why module or table is null
+};
+LoadedMonitor LoadPortMonitor(const std::u16string &monitor);
+// Frees the module (the library's process detach runs when nothing else holds it).
+void UnloadPortMonitor(LoadedMonitor &loaded);
 
 } // namespace winapi_sim

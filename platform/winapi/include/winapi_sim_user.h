@@ -53,12 +53,34 @@ struct HelpRecord {
     ULONG_PTR data;
 };
 
+// A top-level window of another process (the printing client's user interface, on a thread of
+// its own) to own the dialogs a test asks for.
+HWND ApplicationWindow();
+
+// AttachThreadInput calls, and the thread pairs whose input is attached now.
+struct InputAttachRecord {
+    DWORD thread, toThread;
+    bool attach;
+    bool result;
+};
+std::vector<InputAttachRecord> InputAttachCalls();
+int AttachedInputPairs();
+
+// Messages sent to control-panel applets (the simulated ports.cpl), in order.
+struct AppletCall {
+    std::u16string applet;
+    HWND owner;
+    UINT message;
+    LPARAM lParam1, lParam2;
+};
+std::vector<AppletCall> AppletCalls();
+
 std::vector<DialogRecord> Dialogs();
 std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<HelpRecord> HelpCalls();
 // Hooks installed and not removed, on any thread.
 int InstalledHooks();
-// Clears the steps and the records.
+// Clears the steps, the records (applet calls included) and the input attachments.
 void ResetUser();
 
 } // namespace winapi_sim

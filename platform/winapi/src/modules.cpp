@@ -308,3 +308,13 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     }
     return reinterpret_cast<FARPROC>(address);
 }
+
+extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
+    std::lock_guard<std::recursive_mutex> guard(modulesLock);
+    Module *module = hLibModule ? FindModule(hLibModule) : nullptr;
+    if (!module || module->mainProgram) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -6,6 +6,7 @@
 #include "text.h"
 
 using winapi_internal::CompareNoCase;
+using winapi_internal::FoldCase;
 using winapi_internal::View;
 
 extern "C" int WINAPI lstrlenW(LPCWSTR lpString) {
@@ -66,4 +67,14 @@ extern "C" int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
         }
     }
     return 0;
+}
+
+extern "C" DWORD WINAPI CharUpperBuffW(LPWSTR lpsz, DWORD cchLength) {
+    if (!lpsz) {
+        return 0;
+    }
+    for (DWORD i = 0; i < cchLength; ++i) {
+        lpsz[i] = FoldCase(lpsz[i]);
+    }
+    return cchLength;
 }

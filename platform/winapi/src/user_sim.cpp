@@ -12,7 +12,11 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
+#include "control_panel.h"
 #include "text.h"
+#include "thread_input.h"
 
 using namespace winapi_internal;
 
@@ -32,6 +36,7 @@ struct Window {
     std::deque<MSG> posted;
     std::vector<Window *> children;
     winapi_sim::DialogRecord *record = nullptr;
+    DWORD thread = 0; // the thread that made the window
 };
 
 std::recursive_mutex userLock;
@@ -69,12 +74,27 @@ std::map<ULONG_PTR, Hook> &Hooks() {
     return hooks;
 }
 ULONG_PTR nextHook = 0x7000;
-Window desktop;
+// Windows of other processes: the desktop, and a top-level window of the printing client's
+// user interface that owns the dialogs the spooler shows for it.
+constexpr DWORD kDesktopThread = 0x0A0C;
+constexpr DWORD kApplicationThread = 0x0B14;
+constexpr DWORD kOtherProcess = 0x0B10;
+Window desktop = [] {
+    Window w;
+    w.thread = kDesktopThread;
+    return w;
+}();
+Window application = [] {
+    Window w;
+    w.thread = kApplicationThread;
+    w.text = u"Printers";
+    return w;
+}();
 
 Window *W(HWND h) {
     Window *w = reinterpret_cast<Window *>(h);
     std::lock_guard<std::recursive_mutex> guard(userLock);
-    if (w == &desktop || Live().count(w))
+    if (w == &desktop || w == &application || Live().count(w))
         return w;
     SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
     return nullptr;
@@ -167,6 +187,7 @@ Window *BuildDialog(const BYTE *data, DWORD size) {
     dialog->style = style & ~(DWORD)WS_CHILD;
     dialog->text = r.Sz();
     dialog->className = u"#32770";
+    dialog->thread = GetCurrentThreadId();
     if (style & 0x40) { // DS_SETFONT
         r.Word();
         if (ex) {
@@ -195,6 +216,7 @@ Window *BuildDialog(const BYTE *data, DWORD size) {
         r.p = (size_t)(r.end - r.p) < extra ? r.end : r.p + extra;
         item->style |= WS_CHILD;
         item->parent = dialog.get();
+        item->thread = dialog->thread;
         dialog->children.push_back(item.release());
     }
     if (!r.ok) {
@@ -303,7 +325,12 @@ int InstalledHooks() {
     std::lock_guard<std::recursive_mutex> guard(userLock);
     return (int)Hooks().size();
 }
+HWND ApplicationWindow() {
+    return H(&application);
+}
 void ResetUser() {
+    winapi_internal::ClearInputAttachments();
+    winapi_internal::ClearAppletCalls();
     std::lock_guard<std::recursive_mutex> guard(userLock);
     Steps().clear();
     DialogLog().clear();
@@ -404,7 +431,7 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
             Steps().pop_front();
         }
     }
-    bool overDialog = hWnd != nullptr && W(hWnd) != nullptr && W(hWnd) != &desktop;
+    bool overDialog = hWnd != nullptr && W(hWnd) != nullptr && W(hWnd) != &desktop && W(hWnd) != &application;
     std::lock_guard<std::recursive_mutex> guard(userLock);
     BoxLog().push_back({lpText ? std::u16string(View(lpText)) : u"",
                         lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer, overDialog});
@@ -437,7 +464,7 @@ extern "C" UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) {
 
 extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window *w = W(hWnd);
-    if (!w || w == &desktop)
+    if (!w || w == &desktop || w == &application)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(userLock);
     TopDialog(w)->posted.push_back(MSG{hWnd, Msg, wParam, lParam, 0, {0, 0}});
@@ -530,6 +557,17 @@ extern "C" HWND WINAPI SetFocus(HWND hWnd) {
 }
 extern "C" HWND WINAPI GetDesktopWindow() {
     return H(&desktop);
+}
+extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+    Window *w = W(hWnd);
+    if (!w)
+        return 0;
+    if (lpdwProcessId)
+        *lpdwProcessId = (w == &desktop || w == &application) ? kOtherProcess : (DWORD)getpid();
+    return w->thread;
+}
+extern "C" BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+    return W(hWnd) != nullptr && W(hWnd) != &desktop;
 }
 extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     std::lock_guard<std::recursive_mutex> guard(userLock);

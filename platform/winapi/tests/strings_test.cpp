@@ -46,3 +46,10 @@ TEST(Lstr, CompareWithCaseSortsLettersBeforeCase) {
     EXPECT_LT(lstrcmpW(WSTR("a"), WSTR("A")), 0);
     EXPECT_EQ(lstrcmpW(WSTR("Port"), WSTR("Port")), 0);
 }
+
+TEST(CharUpper, BuffUpperCasesOnlyTheCountGiven) {
+    WCHAR name[] = {u'l', u'p', u't', u'2', u':', u'x', 0};
+    EXPECT_EQ(CharUpperBuffW(name, 3), 3u);
+    EXPECT_EQ(std::u16string(name), u"LPT2:x");
+    EXPECT_EQ(CharUpperBuffW(name, 0), 0u);
+}

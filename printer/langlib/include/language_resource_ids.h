@@ -74,6 +74,12 @@
 #define IDS_DMA_OPTION_CHECK 61
 #define IDS_NO_ADMIN_RIGHTS 62
 
+// Port-name dialog of the port monitor (AddPort).
+#define IDD_PORT_NAME 200
+#define IDC_PORT_NAME_HELP 201
+#define IDC_PORT_NAME_EDIT 202
+#define IDC_PORT_NAME_PROMPT 203
+
 // Print-to-file dialog of the port monitor.
 #define IDD_PRINT_TO_FILE 400
 #define IDC_PRINT_TO_FILE_NAME 401

@@ -2,17 +2,9 @@
 // by the spooler).
 #include "monitor_fixture.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <language_resource_ids.h>
 
 namespace {
-
-std::string ReadHostFile(const std::u16string &windowsPath) {
-    std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST_F(MonitorTest, Com1TakesItsLineSettingsFromWinIni) {
     struct Case {
@@ -140,14 +132,7 @@ TEST_F(FileJobTest, FolderThatDoesNotExistKeepsTheDialogOpenAndCancelCancelsTheJ
     EXPECT_EQ(boxes[0].text,
               u"The output file cannot be created: The system cannot find the path specified.\r\n");
     EXPECT_EQ(boxes[0].type, (UINT)MB_ICONERROR);
-    auto help = winapi_sim::HelpCalls();
-    ASSERT_EQ(help.size(), 3u);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(help[i].file, u"WINDOWS.HLP>proc4");
-        EXPECT_EQ(help[i].command, (UINT)HELP_CONTEXT);
-        EXPECT_EQ(help[i].data, 0x866EEAu);
-    }
-    EXPECT_EQ(help[2].command, (UINT)HELP_QUIT);
+    ExpectDialogHelp(0x866EEA, 2);
 }
 
 TEST_F(FileJobTest, OutputFileFromTheDocumentNeedsNoDialog) {

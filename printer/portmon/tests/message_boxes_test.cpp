@@ -3,7 +3,10 @@
 
 #include <language_resource_ids.h>
 
+#include "help_hook.h"
 #include "message_boxes.h"
+
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,27 @@ TEST_F(MonitorTest, MessagesAreFormattedWithinTheirBufferAndShowTheSystemText) {
     EXPECT_EQ(boxes[2].type, (UINT)MB_ICONERROR);
     EXPECT_EQ(g_monitor.langUsers, 0u);
     EXPECT_EQ(g_monitor.langModule, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorTest, EachThreadHasItsOwnHelpHook) {
+    // Two dialogs on two spooler threads: closing one must not take the other's F1 away.
+    ASSERT_TRUE(Attach());
+    InstallHelpHook();
+    std::thread other([] {
+        InstallHelpHook();
+        EXPECT_EQ(winapi_sim::InstalledHooks(), 2);
+        RemoveHelpHook();
+    });
+    other.join();
+    EXPECT_EQ(winapi_sim::InstalledHooks(), 1);
+    InstallHelpHook(); // already in place: not installed twice
+    EXPECT_EQ(winapi_sim::InstalledHooks(), 1);
+    RemoveHelpHook();
+    EXPECT_EQ(winapi_sim::InstalledHooks(), 0);
 }
 
 } // namespace

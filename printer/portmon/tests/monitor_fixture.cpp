@@ -1,5 +1,8 @@
 #include "monitor_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "port_list.h"
 
 std::vector<TableRecord> ProductLineTable() {
@@ -11,6 +14,23 @@ std::vector<TableRecord> GeneralTable() {
 
 std::u16string U(const char *text) {
     return std::u16string(text, text + strlen(text));
+}
+
+std::string ReadHostFile(const std::u16string &windowsPath) {
+    std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExpectDialogHelp(DWORD context, size_t contextCalls) {
+    auto help = winapi_sim::HelpCalls();
+    ASSERT_EQ(help.size(), contextCalls + 1);
+    for (size_t i = 0; i < help.size(); i++) {
+        EXPECT_EQ(help[i].file, u"WINDOWS.HLP>proc4");
+        EXPECT_EQ(help[i].command, i < contextCalls ? (UINT)HELP_CONTEXT : (UINT)HELP_QUIT);
+        if (i < contextCalls) {
+            EXPECT_EQ(help[i].data, context);
+        }
+    }
 }
 
 void MonitorTest::SetUp() {

@@ -57,3 +57,8 @@ class MonitorTest : public ::testing::Test {
 std::vector<TableRecord> ProductLineTable();
 std::vector<TableRecord> GeneralTable();
 std::u16string U(const char *text);
+// The bytes of a file of the simulated machine.
+std::string ReadHostFile(const std::u16string &windowsPath);
+// The help a dialog of the monitor asked for: contextCalls times "WINDOWS.HLP>proc4" at the
+// context (the help button and F1 alike), then HELP_QUIT for that file when it closed.
+void ExpectDialogHelp(DWORD context, size_t contextCalls);

@@ -16,4 +16,6 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 // lpProcName is an export name, or an ordinal in the low word of the pointer.
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// This layer sends no thread notifications; the call checks the handle as Windows does.
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
 }

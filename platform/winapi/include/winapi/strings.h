@@ -12,6 +12,8 @@ LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2);
 int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
+// Upper-cases the first cchLength characters in place; returns how many it processed.
+DWORD WINAPI CharUpperBuffW(LPWSTR lpsz, DWORD cchLength);
 
 // Output is cut at 1024 characters including the terminator, as on Windows.
 int wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...);
