@@ -3,7 +3,8 @@
 #include "peers/boot_loader_chip.h"
 #include "peers/offline_board.h"
 #include "peers/pty_pair.h"
-#include "support/line_window_test.h"
+#include "support/e2e_support.h"
+#include "support/window_on_pty.h"
 #include "window/frmMain.h"
 
 #include <QComboBox>
@@ -31,20 +32,17 @@ using peers::BoardModel;
 using peers::OfflineBoard;
 using qvx_test::Watch;
 
-class OfflineBoardE2E : public qvx_test::LineWindowTest {
+class OfflineBoardE2E : public qvx_test::WindowOnPty {
   protected:
     void SetUp() override {
-        LineWindowTest::SetUp();
-        ASSERT_TRUE(files_dir_.isValid());
+        WindowOnPty::SetUp();
         open_window();
         choose_model(QStringLiteral("QVX73C58KD+"));
     }
 
-    void TearDown() override {
-        window_.reset();
+    void stop_peers() override {
         board_.reset();
         chip_.reset();
-        LineWindowTest::TearDown();
     }
 
     isp::frmMain &w() { return *window_; }
@@ -97,7 +95,6 @@ class OfflineBoardE2E : public qvx_test::LineWindowTest {
         return out;
     }
 
-    QTemporaryDir files_dir_;
     std::unique_ptr<OfflineBoard> board_;
     std::unique_ptr<peers::BootLoaderChip> chip_;
     std::vector<uint8_t> file_;

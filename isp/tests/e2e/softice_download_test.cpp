@@ -2,7 +2,8 @@
 // and the simulated boot loader of a family-0 KD chip on a pseudo-terminal.
 #include "peers/boot_loader_chip.h"
 #include "peers/pty_pair.h"
-#include "support/line_window_test.h"
+#include "support/e2e_support.h"
+#include "support/window_on_pty.h"
 #include "window/frmMain.h"
 
 #include <QComboBox>
@@ -25,21 +26,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class SoftIceE2E : public qvx_test::LineWindowTest {
+class SoftIceE2E : public qvx_test::WindowOnPty {
   protected:
     void SetUp() override {
-        LineWindowTest::SetUp();
+        WindowOnPty::SetUp();
         ASSERT_TRUE(program_dir_.isValid());
         open_window();
         window_->seams.program_folder = [this] { return program_dir_.path(); };
         choose_model(QStringLiteral("QVX73C58KD"));
     }
 
-    void TearDown() override {
-        window_.reset();
-        chip_.reset();
-        LineWindowTest::TearDown();
-    }
+    void stop_peers() override { chip_.reset(); }
 
     isp::frmMain &w() { return *window_; }
 

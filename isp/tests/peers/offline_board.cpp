@@ -3,8 +3,6 @@
 #include "support/crc16_reference.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <unistd.h>
 
 namespace peers {
 
@@ -13,6 +11,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kBoardRate = 115200;
+constexpr double kRateTolerancePercent = 2.0;
 constexpr uint8_t kProbe = 0xAA;
 constexpr uint32_t kAreaSize = 0x10000;
 
@@ -45,7 +44,7 @@ uint32_t get24(const std::vector<uint8_t> &a, uint32_t at) {
 } // namespace
 
 OfflineBoard::OfflineBoard(PtyPair &line, BoardModel model, std::vector<BoardFaultRule> faults)
-    : line_(line), model_(model), faults_(std::move(faults)) {
+    : line_(line), tool_(line, this), model_(model), faults_(std::move(faults)) {
     for (auto &a : areas_)
         a.assign(kAreaSize, model_.oldContent);
     thread_ = std::thread([this] { run(); });
@@ -137,21 +136,10 @@ size_t OfflineBoard::bytesAtWrongRate() const {
 
 void OfflineBoard::run() {
     while (!quit_) {
-        pollfd p{line_.masterFd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, 1);
-        if (ready <= 0)
+        const std::vector<uint8_t> bytes = tool_.poll(std::chrono::microseconds(500));
+        if (bytes.empty())
             continue;
-        if (!(p.revents & POLLIN)) {
-            // The tool has the port closed: wait it out.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        uint8_t buf[4096];
-        const ssize_t n = ::read(line_.masterFd(), buf, sizeof buf);
-        if (n <= 0)
-            continue;
-        std::vector<uint8_t> bytes(buf, buf + n);
-        if (line_.lineSpeed() != kBoardRate) {
+        if (!tool_.writtenAt(kBoardRate, kRateTolerancePercent)) {
             std::lock_guard<std::mutex> lock(mutex_);
             wrong_rate_ += bytes.size();
             partial_.clear();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "peers/pty_pair.h"
+#include "peers/tool_line.h"
 
 #include <array>
 #include <atomic>
@@ -118,6 +119,7 @@ class OfflineBoard {
     void reply(const Answer &answer);
 
     PtyPair &line_;
+    ToolLine tool_;
     BoardModel model_;
     std::vector<BoardFaultRule> faults_;
     std::thread thread_;

@@ -45,10 +45,4 @@ void pump_for(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-Watch::Watch(std::function<void()> check) : check_(std::move(check)) {
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { check_(); });
-    timer_.start();
-}
-
 } // namespace qvx_test

@@ -5,10 +5,8 @@
 #include "window/frmMain.h"
 
 #include <QString>
-#include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,15 +27,5 @@ std::unique_ptr<isp::frmMain> make_window(SeamLog &log, double time_scale = 0.01
 
 // Runs the event loop for about `ms` milliseconds.
 void pump_for(int ms);
-
-// Runs `check` every few milliseconds while a window's job runs (inside its waits).
-class Watch {
-  public:
-    explicit Watch(std::function<void()> check);
-
-  private:
-    QTimer timer_;
-    std::function<void()> check_;
-};
 
 } // namespace qvx_test
