@@ -46,7 +46,7 @@ void frmMain::connect_chip(bool read_only) {
         set_button_state(3); // the handshake has reported why
         return;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < timing::kConnectExchanges; ++i) {
         send_command_80();
     }
     if (read_only) {
@@ -59,7 +59,7 @@ void frmMain::connect_chip(bool read_only) {
         return;
     }
     if (!status_has_code) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < timing::kOptionReadCalls; ++i) {
             read_options(false);
             if (options_read) {
                 break;
@@ -92,7 +92,7 @@ void frmMain::connect_chip(bool read_only) {
     connected = kSet;
 }
 
-int16_t frmMain::connect_and_erase() {
+Flag frmMain::connect_and_erase() {
     disable_setup_controls();
     textMsg->clear();
     connected = kClear;
