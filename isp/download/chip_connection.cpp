@@ -13,17 +13,6 @@
 
 namespace isp {
 
-namespace {
-
-const QString kStopLine = QStringLiteral("Operation is stop. / 操作被停止.");
-
-} // namespace
-
-void frmMain::report_stop() {
-    seams.beep();
-    append_msg(kStopLine);
-}
-
 void frmMain::report_wrong_chip_type() {
     beep_times(3);
     append_msg(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选"));

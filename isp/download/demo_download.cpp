@@ -24,8 +24,6 @@ namespace isp {
 
 namespace {
 
-const QString kStopLine = QStringLiteral("Operation is stop. / 操作被停止.");
-
 // How one chip cycle ended.
 enum class Cycle {
     next_chip, // reported good; the countdown ran: go on with the next chip
@@ -145,10 +143,8 @@ void frmMain::demo_download(bool repeat) {
         } while (outcome == Cycle::next_chip);
     }
 
-    if (outcome == Cycle::stopped) {
-        seams.beep();
-        append_msg(kStopLine);
-    }
+    if (outcome == Cycle::stopped)
+        report_stop();
     close_port();
     comStop_Download_Click();
     demo_mode = kClear;

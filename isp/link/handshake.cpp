@@ -11,12 +11,6 @@
 
 namespace isp {
 
-namespace {
-
-const char *const kStopLine = "Operation is stop. / 操作被停止.";
-
-} // namespace
-
 Status frmMain::handshake(int32_t &newbaud, Flag ReadChipLock_just) {
     // A fresh connection: nothing of the previous chip's identity may survive into this one.
     connected = kClear;
@@ -79,8 +73,7 @@ Status frmMain::handshake(int32_t &newbaud, Flag ReadChipLock_just) {
     }
 
     if (stop_requested) {
-        seams.beep();
-        append_msg(QString::fromUtf8(kStopLine));
+        report_stop();
         return -1;
     }
 
@@ -144,8 +137,7 @@ Status frmMain::handshake(int32_t &newbaud, Flag ReadChipLock_just) {
                 break;
         }
         if (stop_requested) {
-            seams.beep();
-            append_msg(QString::fromUtf8(kStopLine));
+            report_stop();
             return -1;
         }
         if (options_read)
@@ -164,8 +156,7 @@ Status frmMain::negotiate_baud(int32_t &newbaud) {
     append_msg(QStringLiteral("We are trying to run more rapid ..."));
     append_msg(QStringLiteral("Chinese:正在尝试用更高的波特率连接 ..."));
     auto stopped = [this] {
-        seams.beep();
-        append_msg(QString::fromUtf8(kStopLine));
+        report_stop();
         return int16_t(-1);
     };
     auto failed = [this] {

@@ -1,3 +1,5 @@
+// The window's construction: its controls in twips (steps, hex view, bottom row, hidden buttons),
+// its timers, the message box and report helpers and the test time scales.
 #include "window/frmMain.h"
 
 #include "window/controls.h"
@@ -116,6 +118,11 @@ QString frmMain::time_hhmmss() const {
 
 void frmMain::append_msg(const QString &line) {
     append_text(QStringLiteral("\n") + line);
+}
+
+void frmMain::report_stop() {
+    seams.beep();
+    append_msg(QStringLiteral("Operation is stop. / 操作被停止."));
 }
 
 void frmMain::append_text(const QString &text) {

@@ -240,6 +240,9 @@ class frmMain : public QWidget, public WindowState {
     void append_text(const QString &text);
     // The time of day as "hh:mm:ss" from the clock seam.
     QString time_hhmmss() const;
+    // One beep and "Operation is stop. / 操作被停止.": a handshake, connect, erase or ISP DEMO run
+    // that Stop ended.
+    void report_stop();
 
     // ---- One operation at a time -------------------------------------------------------------
     // True while a chip, demo, board or file operation is on the stack (see OperationGuard).
@@ -413,7 +416,6 @@ class frmMain : public QWidget, public WindowState {
     void connect_chip(bool read_only); // answers through connected
     Flag connect_and_erase();          // connected, accepted and erased
     void report_clock();
-    void report_stop(); // one beep and the stop line of the connect and erase steps
     // The chip is not the model chosen: three beeps, the line, idle buttons, the file unloaded
     // (it was read for the wrong model) and the message box.
     void report_wrong_chip_type();
