@@ -56,6 +56,10 @@ LRESULT EditProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
         w->limit = wParam == 0 ? 0x7FFFFFFE : (int)wParam;
         return 0;
+    case WM_CHAR:
+        if (wParam >= 0x20)
+            TypeCharacter(w, (char16_t)wParam);
+        return 0;
     case EM_SETSEL: {
         int start = (int)wParam, end = (int)lParam;
         int length = (int)w->text.size();

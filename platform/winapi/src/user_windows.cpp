@@ -365,6 +365,8 @@ extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Ms
     return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
 }
 
+// Leading blanks, a minus sign when signed, then decimal digits up to the first other
+// character; no digit at all, or a value out of range, is no number.
 extern "C" UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL *lpTranslated, BOOL bSigned) {
     if (lpTranslated)
         *lpTranslated = FALSE;
@@ -386,12 +388,10 @@ extern "C" UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL *lpTranslat
     uint64_t value = 0;
     for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; i++) {
         value = value * 10 + (uint64_t)(s[i] - u'0');
-        if (value > (bSigned ? 0x80000000ull : 0xFFFFFFFFull))
+        if (value > 0xFFFFFFFFull)
             return 0;
     }
-    while (i < s.size() && s[i] == u' ')
-        i++;
-    if (i == start || i != s.size() || (bSigned && !negative && value > 0x7FFFFFFF))
+    if (i == start || (bSigned && value > (negative ? 0x80000000ull : 0x7FFFFFFFull)))
         return 0;
     if (lpTranslated)
         *lpTranslated = TRUE;
