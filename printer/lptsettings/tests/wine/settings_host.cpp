@@ -1,7 +1,7 @@
 // Runs VKWPEX00.EXE on a wine prefix as its administrator would: the language library and the
 // name library in the system folder, a parallel port in the hardware description, the product
 // key; then waits for the sheet, checks what it shows, closes it and checks the exit code.
-// Usage: run_under_wine VKWPEX00.EXE VKWPSE00.DLL VKWPLX00.DLL
+// Usage: settings_host VKWPEX00.EXE VKWPSE00.DLL VKWPLX00.DLL
 #include <windows.h>
 // (after windows.h)
 #include <commctrl.h>
@@ -111,7 +111,7 @@ void Report(HWND window) {
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::printf("usage: run_under_wine VKWPEX00.EXE VKWPSE00.DLL VKWPLX00.DLL\n");
+        std::printf("usage: settings_host VKWPEX00.EXE VKWPSE00.DLL VKWPLX00.DLL\n");
         return 2;
     }
     Check(CopyIntoSystem(Wide(argv[2]), WSTR("VKWPSE00.DLL")), "the language library in the system folder");
