@@ -94,6 +94,18 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return FALSE;
 }
 
+INT_PTR ShowPages(const PROPSHEETPAGEW_V1 *records, UINT count, const WCHAR *caption) {
+    PROPSHEETHEADERW header;
+    ZeroMemory(&header, sizeof(header));
+    header.dwSize = PROPSHEETHEADERW_V1_SIZE;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.hInstance = GetModuleHandleW(nullptr);
+    header.pszCaption = caption;
+    header.nPages = count;
+    header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(records);
+    return PropertySheetW(&header);
+}
+
 INT_PTR RunSheet(int pages) {
     PROPSHEETPAGEW_V1 records[2];
     const WCHAR *titles[2] = {WSTR("General"), WSTR("LPT2")};
@@ -107,17 +119,9 @@ INT_PTR RunSheet(int pages) {
         records[i].pfnDlgProc = PageProc;
         records[i].lParam = i;
     }
-    PROPSHEETHEADERW header;
-    ZeroMemory(&header, sizeof(header));
-    header.dwSize = PROPSHEETHEADERW_V1_SIZE;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.hInstance = GetModuleHandleW(nullptr);
-    header.pszCaption = WSTR("Parallel Port Settings");
-    header.nPages = (UINT)pages;
-    header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(records);
     events.clear();
     leaves = 0;
-    return PropertySheetW(&header);
+    return ShowPages(records, (UINT)pages, WSTR("Parallel Port Settings"));
 }
 
 std::string Joined(const std::vector<std::string> &lines) {
@@ -258,15 +262,7 @@ CONFORMANCE_TEST(ListViews, AnOwnerDrawnReportList) {
     record.hInstance = GetModuleHandleW(nullptr);
     record.pszTemplate = MAKEINTRESOURCEW(IDD_LIST_PAGE);
     record.pfnDlgProc = ListPageProc;
-    PROPSHEETHEADERW header;
-    ZeroMemory(&header, sizeof(header));
-    header.dwSize = PROPSHEETHEADERW_V1_SIZE;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.hInstance = GetModuleHandleW(nullptr);
-    header.pszCaption = WSTR("List");
-    header.nPages = 1;
-    header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(&record);
-    CHECK_EQ(PropertySheetW(&header), 0);
+    CHECK_EQ(ShowPages(&record, 1, WSTR("List")), 0);
     // The list asks its row height while it is created, before the page's WM_INITDIALOG.
     REQUIRE(!listEvents.empty());
     CHECK_EQ(listEvents[0], std::string("measure"));

@@ -301,6 +301,22 @@ std::vector<StoredValue> Values(const fs::path &folder) {
     return values;
 }
 
+// A value's data into the caller's buffer, or the size it needs (ERROR_MORE_DATA).
+LSTATUS CopyData(const StoredValue &v, LPBYTE data, LPDWORD size) {
+    DWORD needed = (DWORD)v.data.size();
+    if (data != nullptr) {
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            std::memcpy(data, v.data.data(), needed); // an empty value has no data to copy
+    }
+    if (size)
+        *size = needed;
+    return ERROR_SUCCESS;
+}
+
 FILETIME LastWriteTime(const fs::path &folder) {
     std::error_code ec;
     auto t = fs::last_write_time(folder, ec);
@@ -407,22 +423,11 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
     std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
     if (!v)
         return ERROR_FILE_NOT_FOUND;
-    DWORD size = (DWORD)v->data.size();
     if (lpType)
         *lpType = v->type;
-    if (lpData != nullptr) {
-        if (lpcbData == nullptr)
-            return ERROR_INVALID_PARAMETER;
-        if (*lpcbData < size) {
-            *lpcbData = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(lpData, v->data.data(), size); // an empty value has no data to copy
-    }
-    if (lpcbData)
-        *lpcbData = size;
-    return ERROR_SUCCESS;
+    if (lpData != nullptr && lpcbData == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return CopyData(*v, lpData, lpcbData);
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
@@ -531,18 +536,7 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
     *lpcchValueName = (DWORD)v.name.size();
     if (lpType)
         *lpType = v.type;
-    DWORD size = (DWORD)v.data.size();
-    if (lpData != nullptr) {
-        if (*lpcbData < size) {
-            *lpcbData = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(lpData, v.data.data(), size);
-    }
-    if (lpcbData)
-        *lpcbData = size;
-    return ERROR_SUCCESS;
+    return CopyData(v, lpData, lpcbData);
 }
 
 extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,

@@ -287,16 +287,21 @@ extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     return Live().count(reinterpret_cast<Window *>(hWnd)) ? TRUE : FALSE;
 }
 
-extern "C" BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+// Sets or clears one style bit of a window; whether it was set.
+static BOOL SwitchStyle(HWND hWnd, DWORD bit, bool set) {
     Window *w = W(hWnd);
     if (!w)
         return FALSE;
-    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (bEnable)
-        w->style &= ~(DWORD)WS_DISABLED;
+    BOOL was = (w->style & bit) ? TRUE : FALSE;
+    if (set)
+        w->style |= bit;
     else
-        w->style |= WS_DISABLED;
-    return wasDisabled;
+        w->style &= ~bit;
+    return was;
+}
+
+extern "C" BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+    return SwitchStyle(hWnd, WS_DISABLED, !bEnable);
 }
 
 extern "C" BOOL WINAPI IsWindowEnabled(HWND hWnd) {
@@ -305,15 +310,7 @@ extern "C" BOOL WINAPI IsWindowEnabled(HWND hWnd) {
 }
 
 extern "C" BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-    Window *w = W(hWnd);
-    if (!w)
-        return FALSE;
-    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    if (nCmdShow == SW_HIDE)
-        w->style &= ~(DWORD)WS_VISIBLE;
-    else
-        w->style |= WS_VISIBLE;
-    return wasVisible;
+    return SwitchStyle(hWnd, WS_VISIBLE, nCmdShow != SW_HIDE);
 }
 
 extern "C" BOOL WINAPI IsWindowVisible(HWND hWnd) {

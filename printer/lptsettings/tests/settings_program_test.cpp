@@ -11,6 +11,7 @@
 #include <winapi_sim_hardware.h>
 #include <winapi_sim_user.h>
 
+#include "lpt_machine.h"
 #include "product_key.h"
 
 namespace {
