@@ -1,9 +1,11 @@
-// The service control manager of the simulated machine.
+// The service control manager of the simulated machine: opening it checks the rights asked for
+// against its descriptor, for the account the calling thread acts as.
 #include <windows.h>
 
 #include <mutex>
 #include <set>
 
+#include "accounts.h"
 #include "text.h"
 
 using namespace winapi_internal;
@@ -20,13 +22,27 @@ std::set<ManagerHandle *> &Handles() {
     return handles;
 }
 
-// What any user may ask of the manager; the rest is for administrators and SYSTEM.
-constexpr DWORD kEveryoneAccess =
-    SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS;
+const GenericMapping kManagerMapping = {
+    STANDARD_RIGHTS_READ | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS,
+    STANDARD_RIGHTS_WRITE | SC_MANAGER_CREATE_SERVICE | SC_MANAGER_MODIFY_BOOT_CONFIG,
+    STANDARD_RIGHTS_EXECUTE | SC_MANAGER_CONNECT | SC_MANAGER_LOCK,
+    SC_MANAGER_ALL_ACCESS,
+};
 
-bool MayAsk(DWORD access) {
-    (void)access;
-    return true;
+// The manager's own descriptor: everyone may connect, list services and ask about the lock;
+// administrators (SYSTEM among them) may do everything.
+const Security &ManagerSecurity() {
+    static const Security security = [] {
+        Security s;
+        s.owner = SystemSid();
+        s.dacl.push_back({ACCESS_ALLOWED_ACE_TYPE, 0,
+                          STANDARD_RIGHTS_READ | SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE |
+                              SC_MANAGER_QUERY_LOCK_STATUS,
+                          EveryoneSid()});
+        s.dacl.push_back({ACCESS_ALLOWED_ACE_TYPE, 0, SC_MANAGER_ALL_ACCESS, AdministratorsSid()});
+        return s;
+    }();
+    return security;
 }
 
 } // namespace
@@ -41,12 +57,12 @@ extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpData
         SetLastError(1065); // ERROR_DATABASE_DOES_NOT_EXIST
         return nullptr;
     }
-    if ((dwDesiredAccess & ~kEveryoneAccess) != 0 && !MayAsk(dwDesiredAccess)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    ACCESS_MASK granted = 0;
+    if (!CheckAccess(CallerIdentity(), ManagerSecurity(), dwDesiredAccess | SC_MANAGER_CONNECT,
+                     kManagerMapping, &granted))
         return nullptr;
-    }
     std::lock_guard<std::mutex> guard(serviceLock);
-    auto *h = new ManagerHandle{dwDesiredAccess};
+    auto *h = new ManagerHandle{granted};
     Handles().insert(h);
     return reinterpret_cast<SC_HANDLE>(h);
 }

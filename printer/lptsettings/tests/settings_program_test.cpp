@@ -9,6 +9,7 @@
 #include <language_resource_ids.h>
 #include <winapi_sim.h>
 #include <winapi_sim_hardware.h>
+#include <winapi_sim_security.h>
 #include <winapi_sim_user.h>
 
 #include "lpt_machine.h"
@@ -108,6 +109,28 @@ TEST_F(SettingsProgramTest, AnAdministratorChangesTheDmaOptionsAndOkWritesThem) 
     EXPECT_EQ(r.boxes[0].caption, Library(IDS_MESSAGE_CAPTION));
     EXPECT_EQ(Get(u"CHG2_DMAON"), 1);
     EXPECT_EQ(Get(u"CHG2_IRQ"), 7);
+}
+
+TEST_F(SettingsProgramTest, ANormalUserIsToldAndNothingIsWritten) {
+    InstallLanguageLibrary();
+    HKEY key;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_SET_VALUE, &key);
+    for (const WCHAR *name : {WSTR("CHG2_IOADDR"), WSTR("CHG2_IRQ"), WSTR("CHG2_DMA"), WSTR("CHG2_FLAGS")})
+        RegDeleteValueW(key, name); // an administrator's start would write them again
+    RegCloseKey(key);
+    SetMachineAccount(Account::User);
+    EXPECT_EQ(Run({ClickButton(IDOK)}), 0);
+    ProgramRecords r = ReadProgramRecords();
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0].text, Library(IDS_NO_ADMIN_RIGHTS));
+    EXPECT_EQ(r.boxes[0].caption, Library(IDS_MESSAGE_CAPTION));
+    EXPECT_EQ(r.boxes[0].type, (UINT)(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(r.sheets.empty());
+    EXPECT_EQ(Get(u"CHG2_IOADDR"), -100);
+
+    SetMachineAccount(Account::Administrator);
+    EXPECT_EQ(Run({ClickButton(IDCANCEL)}), 1);
+    EXPECT_EQ(Get(u"CHG2_IOADDR"), 0x278) << "the administrator's start writes the pending values";
 }
 
 TEST_F(SettingsProgramTest, WithoutTheLanguageLibraryTheSystemSaysWhy) {
