@@ -107,6 +107,45 @@ void Report(HWND window) {
     std::printf("\n");
 }
 
+// The program's own folder: the program and the name library beside it, as the installer puts
+// them; only the language library goes into the system folder, where the program looks for it.
+Text ProgramFolder() {
+    WCHAR path[MAX_PATH];
+    GetTempPathW(MAX_PATH, path);
+    Text folder = Text(path) + WSTR("qvx_vkwpex00");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+// The sheet once it is up and waiting for its user: shown, with its first page built.
+HWND ReadySheet(HANDLE process, HWND *page) {
+    for (int i = 0; i < 600; i++) {
+        HWND sheet = FindWindowW(nullptr, WSTR("Parallel Port Settings"));
+        if (sheet != nullptr && IsWindowVisible(sheet)) {
+            *page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (*page != nullptr && GetDlgItem(*page, 554) != nullptr)
+                return sheet;
+        }
+        if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Closes the sheet as its user would (its close box), again if the first close is not taken;
+// the program is ended by force only when it will not end: a run leaves nothing running.
+bool CloseAndWait(HANDLE process, HWND window) {
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (window != nullptr)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process, 5000) == WAIT_OBJECT_0)
+            return true;
+    }
+    TerminateProcess(process, 97);
+    WaitForSingleObject(process, 5000);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -114,48 +153,41 @@ int main(int argc, char **argv) {
         std::printf("usage: settings_host VKWPEX00.EXE VKWPSE00.DLL VKWPLX00.DLL\n");
         return 2;
     }
+    Text folder = ProgramFolder();
+    Text program = folder + WSTR("\\VKWPEX00.EXE");
+    Check(CopyFileW(Wide(argv[1]).c_str(), program.c_str(), FALSE) != FALSE, "the program in its folder");
+    Check(CopyFileW(Wide(argv[3]).c_str(), (folder + WSTR("\\VKWPLX00.DLL")).c_str(), FALSE) != FALSE,
+          "the name library beside it");
     Check(CopyIntoSystem(Wide(argv[2]), WSTR("VKWPSE00.DLL")), "the language library in the system folder");
-    Check(CopyIntoSystem(Wide(argv[3]), WSTR("VKWPLX00.DLL")), "the name library in the system folder");
     PutParallelPort();
 
-    Text command = WSTR("\"") + Wide(argv[1]) + WSTR("\"");
+    Text command = WSTR("\"") + program + WSTR("\"");
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process)) {
         Check(false, "start VKWPEX00.EXE");
         return 1;
     }
-    HWND sheet = nullptr;
-    for (int i = 0; i < 300 && sheet == nullptr; i++) {
-        sheet = FindWindowW(nullptr, WSTR("Parallel Port Settings"));
-        if (sheet == nullptr && WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0)
-            break;
-    }
+    HWND page = nullptr;
+    HWND sheet = ReadySheet(process.hProcess, &page);
     Check(sheet != nullptr, "the sheet opens");
+    HWND close = sheet;
     if (sheet == nullptr) {
         Stray stray = {process.dwProcessId, nullptr};
         EnumWindows(FindStray, reinterpret_cast<LPARAM>(&stray));
-        if (stray.window != nullptr) {
+        if (stray.window != nullptr)
             Report(stray.window);
-            PostMessageW(stray.window, WM_CLOSE, 0, 0);
-        } else {
-            std::printf("no window of the program\n");
-            TerminateProcess(process.hProcess, 98);
-        }
-    }
-    if (sheet != nullptr) {
+        close = stray.window;
+    } else {
         HWND tabs = FindWindowExW(sheet, nullptr, WSTR("SysTabControl32"), nullptr);
         Check(tabs != nullptr && SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 2,
               "a general page and LPT1's");
-        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-        Check(page != nullptr && IsWindowVisible(GetDlgItem(page, 554)) &&
-                  !IsWindowVisible(GetDlgItem(page, 553)),
+        Check(IsWindowVisible(GetDlgItem(page, 554)) && !IsWindowVisible(GetDlgItem(page, 553)),
               "the general page shows only the information button");
-        PostMessageW(sheet, WM_CLOSE, 0, 0);
     }
-    Check(WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0, "the program ends");
+    Check(CloseAndWait(process.hProcess, close), "the program ends when its window is closed");
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     if (sheet != nullptr)
