@@ -15,8 +15,8 @@ if(QVX_FUZZ)
 endif()
 
 if(QVX_SANITIZE AND NOT QVX_WINDOWS_BUILD)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # qvx_add_gtest(name SOURCES ... LIBS ...): a GoogleTest binary registered with CTest.

@@ -6,6 +6,8 @@ QVX_PACKAGES=(
   qt6-base-dev qt6-serialport-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   srecord sdcc xvfb xauth ccache fonts-noto-cjk
+  # 32-bit wine runs the Windows build's programs in its checks (a runner only).
+  wine wine32:i386
 )
 
 qvx_install_deps() {
@@ -18,6 +20,9 @@ qvx_install_deps() {
   echo "Installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+  fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

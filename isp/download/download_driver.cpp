@@ -37,6 +37,12 @@ void frmMain::comDownload_Click(int Index) {
     if (!auto_increase_armed) {
         cheAuto_Increase_Click();
     }
+    if (cheAuto_Increase->isChecked() && !auto_increase_armed) {
+        // The serial number is on but could not be put into the buffer, which may still hold the
+        // number an earlier chip got: no chip is programmed until the settings are mended.
+        append_msg(serial_refusal);
+        return;
+    }
     stop_requested = kClear;
     for (;;) {
         frame_header = kClear;
@@ -57,8 +63,7 @@ void frmMain::comDownload_Click(int Index) {
             }
         }
         comRun_Click();
-        report_chip_done();
-        if (Index == 0 || unloading) {
+        if (!report_chip_done() || Index == 0 || unloading) {
             break;
         }
         count_down_to_next_chip();
@@ -69,7 +74,7 @@ void frmMain::comDownload_Click(int Index) {
     comStop_Download_Click();
 }
 
-void frmMain::report_chip_done() {
+bool frmMain::report_chip_done() {
     const QString total = download::elapsed_text(write_start_time.secsTo(seams.now()));
     append_msg(QStringLiteral("Program OK / 下载 OK") + program_ok_note_cn);
     append_msg(QStringLiteral("Verify  OK / 校验 OK  ( Total: ") + total + QStringLiteral(" )"));
@@ -82,9 +87,13 @@ void frmMain::report_chip_done() {
     }
     textMsg->moveCursor(QTextCursor::End);
 
-    if (cheAuto_Increase->isChecked() && auto_increase_armed == kSet) {
-        next_serial_after_chip(); // the next chip gets the next number
+    // The next chip gets the next number, or no chip is programmed any more: the buffer would
+    // still hold the number this chip got.
+    if (cheAuto_Increase->isChecked() && auto_increase_armed == kSet && !next_serial_after_chip()) {
+        append_msg(serial_refusal);
+        return false;
     }
+    return true;
 }
 
 void frmMain::count_down_to_next_chip() {
@@ -92,7 +101,7 @@ void frmMain::count_down_to_next_chip() {
     MSComm1->setOutBufferCount(0);
     close_port();
     const QString report = textMsg->toPlainText();
-    const int seconds = static_cast<int>(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
+    const int seconds = saturatedInt32(leadingNumber(comDalay_ReDownLoad->currentText().toStdString()));
     for (int n = seconds; n >= 1; --n) {
         textMsg->setPlainText(download::countdown_text(report, n));
         textMsg->moveCursor(QTextCursor::End);

@@ -18,11 +18,21 @@ ReaderLimits reader_limits(std::string_view ap_end_text, std::string_view second
     return l;
 }
 
-std::optional<int32_t> parse_buffer_start(std::string_view text, int32_t usable_end) {
-    const std::optional<int32_t> start = hex_whole_value(text);
-    if (!start || *start > usable_end)
-        return std::nullopt;
-    return start;
+BufferStart parse_buffer_start(std::string_view text, int32_t usable_end) {
+    BufferStart r;
+    const std::string_view t = trim_blanks(text);
+    for (char c : t) {
+        if (hex_digit_value(c) < 0) {
+            r.not_hex = true;
+            return r;
+        }
+    }
+    // A value too large for any address (hex_whole_value refuses it) is out of range like any
+    // other above the usable end.
+    const std::optional<int32_t> start = hex_whole_value(t);
+    if (start && *start <= usable_end)
+        r.address = start;
+    return r;
 }
 
 std::string checksum_text(uint32_t sum) {

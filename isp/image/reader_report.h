@@ -40,16 +40,25 @@ struct ReadReport {
     bool data_memory = false; // the file carries bytes for the data memory
 };
 
-// The buffer start address of Step 2, read once for the check and the readers. Empty (refused)
-// when the text is not hexadecimal or the address lies above the model's usable end.
-std::optional<int32_t> parse_buffer_start(std::string_view text, int32_t usable_end);
+// The buffer start address of Step 2, read once for the check and the readers: the whole
+// trimmed text as hexadecimal (an empty text is 0).
+struct BufferStart {
+    std::optional<int32_t> address; // empty when refused
+    bool not_hex = false;           // refused because the text is not a hexadecimal number
+};
+// Refused when the text is not hexadecimal, or the address lies above the model's usable end.
+BufferStart parse_buffer_start(std::string_view text, int32_t usable_end);
 
-// The two boxes shown, one after the other, when the buffer start address is refused.
+// The two boxes shown, one after the other, when the buffer start address lies above the
+// model's usable end.
 inline constexpr std::string_view kMcuTypeWrongText =
     "MCU Type is wrong, please select another MCU and open the file again.\n"
     "         Chinese:MCU 型号错。请重选 MCU、重新打开文件。";
 inline constexpr std::string_view kBufferStartOutrunText =
     "Buffer Start Address Outrun the valid scope. \n   缓冲区起始地址超出有效空间。";
+// The one box shown when the buffer start address is not a hexadecimal number.
+inline constexpr std::string_view kBufferStartNotHexText =
+    "Buffer Start Address is not a hexadecimal number. \n   缓冲区起始地址不是十六进制数。";
 
 inline constexpr std::string_view kFileNotFoundText = "Can not find the file./找不到文件";
 inline constexpr std::string_view kReportTitle = "Open HEX file";

@@ -75,7 +75,7 @@ int16_t frmMain::set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_
         }
         receiver_armed = kSet;
         reply_ok = kClear;
-        const auto rate = static_cast<int32_t>(leadingNumber(new_baud.toStdString()));
+        const int32_t rate = saturatedInt32(leadingNumber(new_baud.toStdString()));
         sendSummed(*this, baudSwitchFrame({newBaud_H, newBaud_L}, rate, chip_clock_hz), 0);
     }
     // The port is left at the new rate whatever happened.

@@ -93,8 +93,26 @@ int32_t wholeNumber(std::string_view text) {
     return static_cast<int32_t>(v > kLimit ? kLimit : v < -kLimit ? -kLimit : v);
 }
 
+int32_t saturatedInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+int16_t saturatedInt16(int64_t value) {
+    if (value > std::numeric_limits<int16_t>::max())
+        return std::numeric_limits<int16_t>::max();
+    if (value < std::numeric_limits<int16_t>::min())
+        return std::numeric_limits<int16_t>::min();
+    return static_cast<int16_t>(value);
+}
+
 int versionIndex(std::string_view firmwareVersion) {
-    return static_cast<int>(std::floor(leadingNumber(firmwareVersion) * 10 + 0.5));
+    return saturatedInt32(std::floor(leadingNumber(firmwareVersion) * 10 + 0.5));
 }
 
 std::string endSuffix(std::string_view hhmmss) {

@@ -30,7 +30,14 @@ double leadingPlainNumber(std::string_view text);
 // that any text gives a value the callers can use as a count.
 int32_t wholeNumber(std::string_view text);
 
-// Version index of a firmware version text: Int(value x 10 + 0.5); "2.8" gives 28, "" gives 0.
+// A number as a whole number of 32 or 16 bits: the fraction is cut off and a value beyond the
+// type's range gives its nearest end (NaN gives 0). A text can name any number; a field holds
+// only so much, and a conversion that does not fit would be undefined.
+int32_t saturatedInt32(double value);
+int16_t saturatedInt16(int64_t value);
+
+// Version index of a firmware version text: Int(value x 10 + 0.5); "2.8" gives 28, "" gives 0;
+// a number too large for the index gives the largest index.
 int versionIndex(std::string_view firmwareVersion);
 
 // Time of day "hh:mm:ss" and the failure suffix " (End: hh:mm:ss)".

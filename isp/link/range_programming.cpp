@@ -104,10 +104,11 @@ int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first,
     const int32_t S = first;
     int32_t E = std::max<int32_t>(last, 0x027F);
 
+    // The note belongs to this range alone: a limit that cut an earlier download says nothing here.
+    program_ok_note_cn.clear();
     if (chip_model_text == QLatin1String("QVX73LE516AD/X2") || model_family == 2) {
         if (model_family != 0 && !capability_known)
             erase_size_for_version();
-        program_ok_note_cn.clear();
         if (auto limit = sizeLimitEnd(
                 {chip_model_text.toStdString(), model_family, data_flash_size, demo_mode != 0, usable_end},
                 E)) {

@@ -2,6 +2,7 @@
 #include "window/frmMain.h"
 
 #include "image/serial_number.h"
+#include "link/legacy_numbers.h"
 #include "window/image_text.h"
 #include "window/settings_store.h"
 
@@ -39,6 +40,7 @@ void frmMain::cheAuto_Increase_Click() {
     for (QRadioButton *b : optAuto_Increase)
         b->setEnabled(!on);
     auto_increase_armed = kClear;
+    serial_refusal.clear();
     if (!on)
         return;
     if (check_auto_increase() != 0)
@@ -54,10 +56,11 @@ int16_t frmMain::check_auto_increase() {
     texAuto_Increase[2]->setText(qs(c.next_value));
     auto_increase_address = c.address;
     if (!c.ok) {
-        MsgBox(qs(c.message));
+        serial_refusal = qs(c.message);
+        MsgBox(serial_refusal);
         return -1;
     }
-    auto_increase_length = static_cast<int16_t>(c.length);
+    auto_increase_length = saturatedInt16(c.length);
     auto_increase_armed = kSet;
     return 0;
 }
@@ -65,7 +68,8 @@ int16_t frmMain::check_auto_increase() {
 bool frmMain::write_serial_to_buffer() {
     const qvx::SerialWrite w = qvx::write_serial(page_settings(*this), auto_increase_address, code_buffer);
     if (!w.ok) {
-        MsgBox(qs(w.message));
+        serial_refusal = qs(w.message);
+        MsgBox(serial_refusal);
         auto_increase_armed = kClear; // a number that is not in the buffer must not count as applied
         return false;
     }
@@ -77,7 +81,8 @@ void frmMain::advance_serial() {
         return;
     const std::string next = qvx::advanced_serial(page_settings(*this));
     if (next.empty()) {
-        MsgBox(qs(qvx::kSerialNotDecimal));
+        serial_refusal = qs(qvx::kSerialNotDecimal);
+        MsgBox(serial_refusal);
         auto_increase_armed = kClear;
         return;
     }
@@ -87,9 +92,10 @@ void frmMain::advance_serial() {
 bool frmMain::next_serial_after_chip() {
     if (!cheAuto_Increase->isChecked() || auto_increase_armed == 0)
         return false;
+    serial_refusal.clear();
     advance_serial();
     // The new value is the tool's own change of the field; it stays armed only once written.
-    const bool written = write_serial_to_buffer();
+    const bool written = serial_refusal.isEmpty() && write_serial_to_buffer();
     VScroll1_Change();
     save_auto_increase_settings();
     auto_increase_armed = written ? kSet : kClear;

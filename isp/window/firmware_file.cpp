@@ -112,12 +112,17 @@ bool frmMain::read_whole_file(const QString &path, QByteArray &content) {
 void frmMain::load_file_to_buffer() {
     if (file_path.isEmpty())
         return;
-    const std::optional<int32_t> start = qvx::parse_buffer_start(utf8(Text4->text()), usable_end);
-    if (!start) {
+    const qvx::BufferStart buffer_start = qvx::parse_buffer_start(utf8(Text4->text()), usable_end);
+    if (buffer_start.not_hex) {
+        MsgBox(qs(qvx::kBufferStartNotHexText));
+        return;
+    }
+    if (!buffer_start.address) {
         MsgBox(qs(qvx::kMcuTypeWrongText));
         MsgBox(qs(qvx::kBufferStartOutrunText));
         return;
     }
+    const std::optional<int32_t> start = buffer_start.address;
     QByteArray content;
     if (!read_whole_file(file_path, content)) {
         file_loaded = kClear; // a download with reload must not program what happens to be left

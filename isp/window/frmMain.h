@@ -365,7 +365,11 @@ class frmMain : public QWidget, public WindowState {
     bool write_serial_to_buffer();
     void advance_serial();
     // After a good chip: advance, write, redraw, save; armed again only when the write succeeded.
+    // False when the next number could not be put into the buffer: the buffer then still holds the
+    // number the last chip got, so no further chip may be programmed (serial_refusal says why).
     bool next_serial_after_chip();
+    // The text of the last box that refused the serial number (check, write or advance).
+    QString serial_refusal;
     void scroll_to_serial();
     void load_auto_increase_settings();
     void save_auto_increase_settings();
@@ -390,7 +394,9 @@ class frmMain : public QWidget, public WindowState {
     void comWrite_Click();
     // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip.
     void comDownload_Click(int Index);
-    void report_chip_done();
+    // The report, counter and beep of a good chip, then the next serial number. False when the
+    // next number was refused: the run must end before another chip is programmed.
+    bool report_chip_done();
     void count_down_to_next_chip();
     // Start-up reads the "Settings" section once; the deferred save (Timer3) writes it.
     void load_settings();

@@ -67,7 +67,7 @@ void frmMain::update_view_extents() {
     if (file_end > range_end)
         range_end = file_end;
     if (auto_increase_armed != 0) {
-        auto_increase_length = static_cast<int16_t>(isp::wholeNumber(utf8(texAuto_Increase[1]->text())));
+        auto_increase_length = isp::saturatedInt16(isp::wholeNumber(utf8(texAuto_Increase[1]->text())));
         if (auto_increase_address > range_end)
             range_end = auto_increase_address;
         // One address below the serial number's first byte, but never below address 0.

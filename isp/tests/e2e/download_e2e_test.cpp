@@ -1,6 +1,7 @@
 // The main road end to end: the real window against the simulated chip boot loader on a
 // pseudo-terminal, from the Download button to the report, with a fresh settings file per test.
 #include "peers/boot_loader_chip.h"
+#include "image/serial_number.h"
 #include "peers/pty_pair.h"
 #include "support/window_fixture.h"
 #include "window/frmMain.h"
@@ -68,7 +69,9 @@ class DownloadE2E : public ::testing::Test {
         ::unsetenv("QVX_ISP_COM1");
     }
 
-    void start_chip(ChipModel model = {}) { chip_ = std::make_unique<BootLoaderChip>(*line_, model); }
+    void start_chip(ChipModel model = {}, peers::ChipFaults faults = {}) {
+        chip_ = std::make_unique<BootLoaderChip>(*line_, model, std::move(faults));
+    }
 
     isp::frmMain &open_window() {
         window_ = qvx_test::make_window(log_, 0.05);
@@ -126,6 +129,16 @@ class DownloadE2E : public ::testing::Test {
 
     QString messages() const { return window_->textMsg->toPlainText(); }
 
+    // Serial number settings of page 5, then ticks the box (which arms it).
+    void arm_serial(const char *address, const char *bytes, const char *next, int format) {
+        window_->texAuto_Increase[0]->setText(QLatin1String(address));
+        window_->texAuto_Increase[1]->setText(QLatin1String(bytes));
+        window_->texAuto_Increase[2]->setText(QLatin1String(next));
+        window_->texAuto_Increase[3]->setText(QStringLiteral("1"));
+        window_->optAuto_Increase[static_cast<size_t>(format)]->setChecked(true);
+        window_->cheAuto_Increase->click();
+    }
+
     QString stored(const QString &key) const {
         QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QVX_ISP"),
                         QStringLiteral("QVX_ISP"));
@@ -173,13 +186,7 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
     choose_model(QStringLiteral("QVX73C58KD+"));
     open_file(write_hex_file(512));
     w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
-    // Two bytes of packed BCD ending at 0x0101, starting from 1.
-    w.texAuto_Increase[0]->setText(QStringLiteral("0101"));
-    w.texAuto_Increase[1]->setText(QStringLiteral("2"));
-    w.texAuto_Increase[2]->setText(QStringLiteral("1"));
-    w.texAuto_Increase[3]->setText(QStringLiteral("1"));
-    w.optAuto_Increase[1]->setChecked(true);
-    w.cheAuto_Increase->click();
+    arm_serial("0101", "2", "1", 1); // two bytes of packed BCD ending at 0x0101, starting from 1
     ASSERT_TRUE(w.auto_increase_armed);
 
     std::vector<std::vector<uint8_t>> flashes;
@@ -212,6 +219,128 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("3"));
     EXPECT_EQ(w.texAuto_Increase[2]->text(), QStringLiteral("0004"));
     EXPECT_FALSE(w.MSComm1->PortOpen());
+}
+
+TEST_F(DownloadE2E, ARefusedSerialNumberEndsTheReDownloadBeforeAnotherChip) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(512));
+    w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
+    arm_serial("0101", "1", "255", 0); // one byte, hexadecimal: 255 fits, 256 does not
+    ASSERT_TRUE(w.auto_increase_armed);
+    ASSERT_EQ(w.code_buffer[0x101], 0xFF);
+
+    Watch watch([&] {
+        if (chip_->running())
+            chip_->powerOn(); // another chip waits on the board
+    });
+    w.comDownload[1]->click();
+
+    const QString refusal = QString::fromStdString(qvx::serial_hex_does_not_fit_text(1));
+    EXPECT_EQ(chip_->framesOfKind(0x84).size(), 1u) << messages().toStdString(); // one chip erased
+    EXPECT_EQ(chip_->flash()[0x101], 0xFF);
+    EXPECT_EQ(log_.boxes, std::vector<QString>{refusal});
+    const QString text = messages();
+    EXPECT_TRUE(text.contains(QStringLiteral("Have already encrypt. / 已加密\n") + refusal))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Program succeed. / 下载成功.")));
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(w.comDownload[1]->isEnabled());
+
+    // A new run with the number still refused programs no chip at all.
+    log_.boxes.clear();
+    const size_t bursts = chip_->burstBytes();
+    w.comDownload[0]->click();
+    EXPECT_EQ(log_.boxes, std::vector<QString>{refusal});
+    EXPECT_TRUE(messages().endsWith(refusal));
+    EXPECT_EQ(chip_->burstBytes(), bursts);
+    EXPECT_EQ(chip_->framesOfKind(0x84).size(), 1u);
+}
+
+TEST_F(DownloadE2E, StopDuringTheReDownloadCountdownEndsTheRunAfterIt) {
+    start_chip();
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(256));
+    w.comDalay_ReDownLoad->setCurrentIndex(w.comDalay_ReDownLoad->findText(QStringLiteral("2")));
+
+    bool pressed = false;
+    bool counted_on = false;
+    Watch watch([&] {
+        const QString text = messages();
+        const QString step = QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ");
+        if (!pressed && text.endsWith(step + QLatin1Char('2'))) {
+            pressed = true;
+            w.comStop_Download->click();
+            chip_->powerOn(); // a fresh chip would answer at once
+        }
+        if (pressed && text.endsWith(step + QLatin1Char('1')))
+            counted_on = true;
+    });
+    w.comDownload[1]->click();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(counted_on); // the countdown does not look at Stop
+    const QString text = messages();
+    EXPECT_TRUE(text.contains(QStringLiteral("We are trying to connect"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Operation is stop. / 操作被停止.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Program OK")));
+    EXPECT_EQ(chip_->framesOfKind(0x84).size(), 1u); // the second chip was never erased
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(w.comDownload[1]->isEnabled());
+}
+
+TEST_F(DownloadE2E, OptionsThatCannotBeReadBackEndTheDownloadWithoutOk) {
+    peers::ChipFaults faults;
+    for (int n = 1; n <= 12; ++n)
+        faults.rules.push_back({0x50, n, peers::Fault::NoAnswer});
+    start_chip({}, faults);
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    open_file(write_hex_file(256));
+
+    w.comDownload[0]->click();
+
+    const QString text = messages();
+    EXPECT_EQ(chip_->framesOfKind(0x8D).size(), 3u) << text.toStdString(); // once per series
+    EXPECT_EQ(chip_->framesOfKind(0x50).size(), 9u);
+    EXPECT_TRUE(text.contains(QStringLiteral("Config option are error! / 设置选项失败。")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Program OK")));
+    EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("0"));
+    EXPECT_EQ(log_.beeps, 3);
+    EXPECT_FALSE(w.MSComm1->PortOpen());
+}
+
+TEST_F(DownloadE2E, TheSizeLimitNoteBelongsToTheDownloadItCut) {
+    ChipModel cut;
+    cut.flashSizeCode = 2; // 2048 bytes of data flash: a 58KD+ takes at most 0xF3FF
+    cut.answerDelay = std::chrono::milliseconds(1);
+    start_chip(cut);
+    auto &w = open_window();
+    choose_model(QStringLiteral("QVX73C58KD+"));
+    w.Text4->setText(QStringLiteral("F380")); // the file runs past 0xF3FF
+    open_file(write_hex_file(256));
+    w.comDownload[0]->click();
+    EXPECT_TRUE(messages().contains(QStringLiteral("Program OK / 下载 OK(有一部分数据未下载)。")))
+        << messages().toStdString();
+
+    // The next download, on a model without the limit, is complete and says so.
+    ChipModel whole;
+    whole.letter = 'B';
+    whole.chipCode = 0x58; // QVX73LE58AD, family 1
+    whole.subcode = 0x00;
+    chip_.reset();
+    start_chip(whole);
+    choose_model(QStringLiteral("QVX73LE58AD"));
+    w.Text4->setText(QStringLiteral("0"));
+    open_file(write_hex_file(256));
+    w.comDownload[0]->click();
+    const QString text = messages();
+    EXPECT_TRUE(text.contains(QStringLiteral("Program OK / 下载 OK\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("(有一部分数据未下载)。")));
 }
 
 TEST_F(DownloadE2E, StopDuringProgrammingBeepsTwiceClosesThePortAndRunsTheChip) {

@@ -265,14 +265,29 @@ TEST(FirmwareKind, ByFileNameOrByTheFirstThreeItems) {
 }
 
 TEST(BufferStart, ReadOnceAndRefusedWhenNotAUsableAddress) {
-    EXPECT_EQ(parse_buffer_start("0", 0x7FFF), 0);
-    EXPECT_EQ(parse_buffer_start("", 0x7FFF), 0);
-    EXPECT_EQ(parse_buffer_start(" 1a0 ", 0x7FFF), 0x1A0);
-    EXPECT_EQ(parse_buffer_start("8000", 0xF7FF), 0x8000);
-    EXPECT_EQ(parse_buffer_start("8000", 0x37FF), std::nullopt);
-    EXPECT_EQ(parse_buffer_start("-1", 0xFFFF), std::nullopt);
-    EXPECT_EQ(parse_buffer_start("12G", 0xFFFF), std::nullopt);
-    EXPECT_EQ(parse_buffer_start("100000000", 0xFFFF), std::nullopt);
+    struct Case {
+        const char *text;
+        int32_t usable_end;
+        std::optional<int32_t> address;
+        bool not_hex;
+    };
+    const Case cases[] = {
+        {"0", 0x7FFF, 0, false},
+        {"", 0x7FFF, 0, false},
+        {" 1a0 ", 0x7FFF, 0x1A0, false},
+        {"8000", 0xF7FF, 0x8000, false},
+        {"8000", 0x37FF, std::nullopt, false},      // above the usable end
+        {"100000000", 0xFFFF, std::nullopt, false}, // hexadecimal, but no address at all
+        {"-1", 0xFFFF, std::nullopt, true},
+        {"12G", 0xFFFF, std::nullopt, true},
+        {"0x100", 0xFFFF, std::nullopt, true},
+        {"1 0", 0xFFFF, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        const BufferStart r = parse_buffer_start(c.text, c.usable_end);
+        EXPECT_EQ(r.address, c.address) << c.text;
+        EXPECT_EQ(r.not_hex, c.not_hex) << c.text;
+    }
 }
 
 } // namespace

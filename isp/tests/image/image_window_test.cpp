@@ -189,12 +189,21 @@ TEST_F(ImageWindowTest, RefusedBufferStartReadsNothing) {
               u("Buffer Start Address Outrun the valid scope. \n   缓冲区起始地址超出有效空间。"));
     EXPECT_EQ(w->file_loaded, kClear);
     EXPECT_EQ(w->code_buffer[0], 0);
-    for (const char *bad : {"-1", "12G", "FFFFFFFFF"}) {
+    log.boxes.clear();
+    w->Text4->setText("FFFFFFFFF");
+    open(fixture_path("blink.hex"));
+    EXPECT_EQ(log.boxes.size(), 2u);
+    EXPECT_EQ(w->file_loaded, kClear);
+    // A start that is no hexadecimal number says so, and only that.
+    for (const char *bad : {"-1", "12G"}) {
         log.boxes.clear();
         w->Text4->setText(bad);
         open(fixture_path("blink.hex"));
-        EXPECT_EQ(log.boxes.size(), 2u) << bad;
+        EXPECT_EQ(log.boxes, std::vector<QString>{u("Buffer Start Address is not a hexadecimal number. \n"
+                                                    "   缓冲区起始地址不是十六进制数。")})
+            << bad;
         EXPECT_EQ(w->file_loaded, kClear);
+        EXPECT_EQ(w->code_buffer[0], 0);
     }
 }
 

@@ -72,7 +72,23 @@ TEST(LegacyNumbers, VersionIndexComparesTenthsOfAVersion) {
     EXPECT_EQ(versionIndex("2.7"), 27);
     EXPECT_EQ(versionIndex("3.A"), 30);
     EXPECT_EQ(versionIndex(""), 0);
+    // A leading number too large for the index gives its largest value, never an overflow.
+    EXPECT_EQ(versionIndex("214748364.6"), 2147483646);
+    EXPECT_EQ(versionIndex("220000000"), INT32_MAX);
+    EXPECT_EQ(versionIndex("1E400"), INT32_MAX);
+    EXPECT_EQ(versionIndex("-1E400"), INT32_MIN);
     EXPECT_EQ(endSuffix("09:05:07"), " (End: 09:05:07)");
+}
+
+TEST(LegacyNumbers, SaturatedConversionsKeepToTheirType) {
+    EXPECT_EQ(saturatedInt32(12.9), 12);
+    EXPECT_EQ(saturatedInt32(-12.9), -12);
+    EXPECT_EQ(saturatedInt32(3e9), INT32_MAX);
+    EXPECT_EQ(saturatedInt32(-3e9), INT32_MIN);
+    EXPECT_EQ(saturatedInt32(std::nan("")), 0);
+    EXPECT_EQ(saturatedInt16(65536), INT16_MAX);
+    EXPECT_EQ(saturatedInt16(-40000), INT16_MIN);
+    EXPECT_EQ(saturatedInt16(-5), -5);
 }
 
 } // namespace

@@ -44,6 +44,8 @@ extern "C" BOOL WINAPI BuildCommDCBW(LPCWSTR lpDef, LPDCB lpDCB) {
     if (lpDef == nullptr || lpDCB == nullptr)
         return Invalid();
     std::vector<std::u16string> f = Fields(View(lpDef));
+    if (f.size() == 1 && f[0].empty())
+        return TRUE; // an empty mode names nothing to change
     if (f.size() < 4 || f.size() > 5)
         return Invalid();
     DWORD baud, data;
@@ -82,13 +84,12 @@ extern "C" BOOL WINAPI BuildCommDCBW(LPCWSTR lpDef, LPDCB lpDCB) {
     if ((f.size() == 5 && f[4].size() > 1) || (flow != 0 && flow != u'X' && flow != u'P'))
         return Invalid();
 
+    // Only what the mode names changes: binary mode and parity checking stay as they were.
     lpDCB->DCBlength = sizeof(DCB);
     lpDCB->BaudRate = baud;
     lpDCB->ByteSize = (BYTE)data;
     lpDCB->Parity = parity;
-    lpDCB->fParity = parity != NOPARITY;
     lpDCB->StopBits = stop;
-    lpDCB->fBinary = 1;
     // The flow-control field decides all of the handshake members, as the mode command does.
     lpDCB->fOutX = lpDCB->fInX = flow == u'X';
     lpDCB->fOutxCtsFlow = lpDCB->fOutxDsrFlow = flow == u'P';

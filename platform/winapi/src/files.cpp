@@ -1,4 +1,5 @@
 // Files on the simulated drive C: and devices reached through \\.\ names or DOS device names.
+// Opens of one file are checked against each other's share modes, as Windows does.
 #include "handle_table.h"
 #include "sim_devices.h"
 #include "sim_paths.h"
@@ -6,6 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +17,56 @@ using namespace winapi_internal;
 
 namespace {
 
+// The opens of each file in this process, for the sharing checks: the access each handle was
+// opened for and what it lets others do.
+struct FileOpen {
+    bool read, write;
+    DWORD share;
+};
+std::mutex sharingLock;
+std::map<std::string, std::map<const void *, FileOpen>> &OpenFiles() {
+    static std::map<std::string, std::map<const void *, FileOpen>> files;
+    return files;
+}
+
 struct FileObject : KernelObject {
     int fd = -1;
+    std::string sharingKey;
     ~FileObject() override {
         if (fd >= 0)
             close(fd);
+        std::lock_guard<std::mutex> guard(sharingLock);
+        auto it = OpenFiles().find(sharingKey);
+        if (it != OpenFiles().end()) {
+            it->second.erase(this);
+            if (it->second.empty())
+                OpenFiles().erase(it);
+        }
     }
 };
+
+FileOpen OpenOf(DWORD access, DWORD share) {
+    const DWORD readData = 0x0001, writeData = 0x0002, appendData = 0x0004;
+    bool all = access & GENERIC_ALL;
+    return {all || (access & (GENERIC_READ | readData)) != 0,
+            all || (access & (GENERIC_WRITE | writeData | appendData)) != 0, share};
+}
+
+// Whether a new open conflicts with the handles already open on the file (sharingLock held).
+bool SharingConflict(const std::string &key, const FileOpen &wanted) {
+    auto it = OpenFiles().find(key);
+    if (it == OpenFiles().end())
+        return false;
+    for (const auto &entry : it->second) {
+        const FileOpen &open = entry.second;
+        if ((wanted.read && !(open.share & FILE_SHARE_READ)) ||
+            (wanted.write && !(open.share & FILE_SHARE_WRITE)) ||
+            (open.read && !(wanted.share & FILE_SHARE_READ)) ||
+            (open.write && !(wanted.share & FILE_SHARE_WRITE)))
+            return true;
+    }
+    return false;
+}
 
 struct DeviceObject : KernelObject {
     std::shared_ptr<winapi_sim::SimDevice> device;
@@ -84,7 +130,7 @@ HANDLE OpenDevice(const std::u16string &name, DWORD access) {
     return AddHandle(object);
 }
 
-HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition) {
+HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD share, DWORD disposition) {
     std::u16string full(path);
     if (!(full.size() >= 2 && full[1] == u':'))
         full = std::u16string(kSystemDirectory) + u"\\" + full; // the spooler's current folder
@@ -129,6 +175,14 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    // Sharing is checked before the open, which may already cut the file.
+    std::lock_guard<std::mutex> sharing(sharingLock);
+    FileOpen wanted = OpenOf(access, share);
+    std::string key = host->path.string();
+    if (existed && SharingConflict(key, wanted)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
     int fd = open(host->path.c_str(), flags, 0644);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
@@ -140,6 +194,8 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD disposition) {
     }
     auto object = std::make_shared<FileObject>();
     object->fd = fd;
+    object->sharingKey = key;
+    OpenFiles()[key][object.get()] = wanted;
     // Windows reports an existing file for the dispositions that may create one.
     SetLastError(
         (existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : 0);
@@ -179,8 +235,8 @@ std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle) {
 
 } // namespace winapi_internal
 
-extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                                     DWORD dwCreationDisposition, DWORD, HANDLE) {
+extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD, HANDLE) {
     if (lpFileName == nullptr || *lpFileName == 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -188,7 +244,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     std::u16string device;
     if (DeviceName(View(lpFileName), &device))
         return OpenDevice(device, dwDesiredAccess);
-    return OpenFile(View(lpFileName), dwDesiredAccess, dwCreationDisposition);
+    return OpenFile(View(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition);
 }
 
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -326,6 +382,19 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     if (!host) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
+    }
+    {
+        // A file open without FILE_SHARE_DELETE on every handle cannot be deleted.
+        std::lock_guard<std::mutex> sharing(sharingLock);
+        auto it = OpenFiles().find(host->path.string());
+        if (it != OpenFiles().end()) {
+            for (const auto &entry : it->second) {
+                if (!(entry.second.share & FILE_SHARE_DELETE)) {
+                    SetLastError(ERROR_SHARING_VIOLATION);
+                    return FALSE;
+                }
+            }
+        }
     }
     if (unlink(host->path.c_str()) != 0) {
         SetLastError(ErrorFromErrno(errno));

@@ -1,6 +1,7 @@
 // wsprintfW / wvsprintfW: the user32 formatter. Its own rules differ from printf's: %s takes a
 // WCHAR string (%hs and %S an 8-bit one), %l means 32 bits, there is no floating point, a null
-// string prints "(null)" and the output stops at 1024 characters including the terminator.
+// string prints "(null)" and the output stops at 1024 characters including the terminator
+// (an output that reaches 1023 characters returns 1024).
 #include <windows.h>
 
 #include <string>
@@ -171,7 +172,8 @@ extern "C" int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
         case u'X': {
             uint32_t v = va_arg(ap, uint32_t);
             bool upper = *p == u'X';
-            std::u16string prefix = s.alternate && v != 0 ? (upper ? u"0X" : u"0x") : u"";
+            // Unlike printf's, the '#' prefix goes before a zero too.
+            std::u16string prefix = s.alternate ? (upper ? u"0X" : u"0x") : u"";
             Emit(out, s, Digits(v, 16, upper, s.precision), prefix);
             break;
         }
@@ -195,12 +197,15 @@ extern "C" int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
         }
     }
     va_end(ap);
-    if (out.size() > kMaxOutput - 1) {
+    // Output that reaches the limit keeps room for the terminator and counts the full 1024.
+    int written = static_cast<int>(out.size());
+    if (out.size() >= kMaxOutput - 1) {
         out.resize(kMaxOutput - 1);
+        written = kMaxOutput;
     }
     std::copy(out.begin(), out.end(), lpOut);
     lpOut[out.size()] = 0;
-    return static_cast<int>(out.size());
+    return written;
 }
 
 extern "C" int wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...) {

@@ -80,7 +80,8 @@ bool Save(const fs::path &file, const std::vector<Section> &sections) {
         out << "\r\n";
     }
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    if (!fs::is_directory(file.parent_path(), ec))
+        return false; // a profile is never written into a folder that does not exist
     fs::path temp = file;
     temp += ".new";
     {
@@ -164,11 +165,20 @@ DWORD GetString(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, L
     }
     if (section) {
         for (const auto &k : section->keys) {
-            if (EqualNoCase(k.first, View(key)))
-                return CopyValue(k.second, out, size);
+            if (!EqualNoCase(k.first, View(key)))
+                continue;
+            // One pair of double quotes around a value is not part of it.
+            std::u16string_view value = k.second;
+            if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+                value = value.substr(1, value.size() - 2);
+            return CopyValue(value, out, size);
         }
     }
-    return CopyValue(def ? View(def) : std::u16string_view(), out, size);
+    // The default loses its trailing blanks.
+    std::u16string_view fallback = def ? View(def) : std::u16string_view();
+    while (!fallback.empty() && fallback.back() == u' ')
+        fallback.remove_suffix(1);
+    return CopyValue(fallback, out, size);
 }
 
 UINT GetInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
@@ -230,7 +240,8 @@ BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
         }
     }
     if (!Save(*path, sections)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        std::error_code ec;
+        SetLastError(fs::is_directory(path->parent_path(), ec) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     return TRUE;

@@ -132,6 +132,18 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     return true;
 }
 
+// KeyFolder with the answer a call gives: an unknown handle, or one whose key was deleted
+// while it was open (every call on it then fails, as on NT).
+LSTATUS KeyStatus(HKEY key, fs::path *folder, REGSAM *access) {
+    if (!KeyFolder(key, folder, access))
+        return ERROR_INVALID_HANDLE;
+    std::error_code ec;
+    bool predefined = (reinterpret_cast<ULONG_PTR>(key) & 0xFFFFFFF0u) == 0x80000000u;
+    if (!predefined && !fs::is_directory(*folder, ec))
+        return 1018; // ERROR_KEY_DELETED
+    return ERROR_SUCCESS;
+}
+
 std::vector<std::u16string> PathParts(LPCWSTR subKey) {
     std::vector<std::u16string> parts;
     if (subKey == nullptr)
@@ -240,7 +252,8 @@ bool WriteValue(const fs::path &folder, std::u16string_view name, DWORD type, co
     std::memcpy(&raw[0], &type, 4);
     std::memcpy(&raw[4], &nameChars, 4);
     std::memcpy(&raw[8], &place, 8);
-    std::memcpy(&raw[kValueHeader], name.data(), nameChars * 2);
+    if (nameChars)
+        std::memcpy(&raw[kValueHeader], name.data(), nameChars * 2); // the default value has no name
     if (size)
         std::memcpy(&raw[kValueHeader + nameChars * 2], data, size);
     fs::path temp = file;
@@ -328,8 +341,10 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
     REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -349,8 +364,10 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
     REGSAM access;
-    if (phkResult == nullptr || !KeyFolder(hKey, &base, &access))
+    if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     bool existed = fs::is_directory(folder, ec);
@@ -383,8 +400,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
@@ -400,7 +417,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
             *lpcbData = size;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(lpData, v->data.data(), size);
+        if (size)
+            std::memcpy(lpData, v->data.data(), size); // an empty value has no data to copy
     }
     if (lpcbData)
         *lpcbData = size;
@@ -414,8 +432,8 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
@@ -428,8 +446,8 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     std::error_code ec;
@@ -442,8 +460,8 @@ extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
     REGSAM access;
-    if (!KeyFolder(hKey, &base, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+        return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -465,8 +483,8 @@ extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName,
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_ENUMERATE_SUB_KEYS))
         return ERROR_ACCESS_DENIED;
     if (lpName == nullptr || lpcchName == nullptr)
@@ -496,8 +514,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
@@ -519,7 +537,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
             *lpcbData = size;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(lpData, v.data.data(), size);
+        if (size)
+            std::memcpy(lpData, v.data.data(), size);
     }
     if (lpcbData)
         *lpcbData = size;
@@ -536,8 +555,8 @@ extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
     REGSAM access;
-    if (!KeyFolder(hKey, &folder, &access))
-        return ERROR_INVALID_HANDLE;
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+        return status;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     std::vector<fs::path> keys = SubKeys(folder);

@@ -156,10 +156,11 @@ extern "C" int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer
     }
     std::u16string_view text;
     HRSRC block = FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING);
-    if (block) {
-        const ResEntry *e = reinterpret_cast<const ResEntry *>(block);
-        text = StringFromBlock(e->data, e->size, uID & 15);
+    if (!block) {
+        return 0; // no block of sixteen strings holds it: the buffer is left as it was
     }
+    const ResEntry *e = reinterpret_cast<const ResEntry *>(block);
+    text = StringFromBlock(e->data, e->size, uID & 15);
     if (cchBufferMax == 0) {
         // The caller gets a pointer to the string inside the module.
         *reinterpret_cast<LPCWSTR *>(lpBuffer) = text.empty() ? nullptr : text.data();

@@ -1,6 +1,6 @@
 // lstr* helpers. Like Windows, they treat a null pointer as an empty string where the result
 // allows it, and compare linguistically in the simple sense: letters without regard to case
-// first, then lower case before upper case (lstrcmpW only).
+// first (ß as ss), then lower case before upper case (lstrcmpW only).
 #include <windows.h>
 
 #include "text.h"
@@ -49,13 +49,30 @@ extern "C" LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2) {
     return lpString1;
 }
 
+namespace {
+
+// The strings as words are compared: the German sharp s counts as "ss".
+std::u16string AsWord(LPCWSTR text) {
+    std::u16string out;
+    for (char16_t c : View(text)) {
+        if (c == u'\u00DF') {
+            out += u"ss";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 extern "C" int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
-    return CompareNoCase(View(lpString1), View(lpString2));
+    return CompareNoCase(AsWord(lpString1), AsWord(lpString2));
 }
 
 extern "C" int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
-    auto a = View(lpString1);
-    auto b = View(lpString2);
+    std::u16string a = AsWord(lpString1);
+    std::u16string b = AsWord(lpString2);
     int r = CompareNoCase(a, b);
     if (r != 0) {
         return r;

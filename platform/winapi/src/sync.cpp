@@ -1,5 +1,6 @@
 // Critical sections and semaphores. Named semaphores are shared by every handle to the name
-// within the process and live while a handle is open, as kernel objects do.
+// within the process and live while a handle is open, as kernel objects do; each handle can do
+// what it was opened for (waiting needs SYNCHRONIZE, releasing SEMAPHORE_MODIFY_STATE).
 #include "handle_table.h"
 #include "security_descriptor.h"
 #include "text.h"
@@ -26,7 +27,12 @@ struct SemaphoreState {
 
 struct SemaphoreObject : KernelObject {
     std::shared_ptr<SemaphoreState> state;
+    DWORD access = SEMAPHORE_ALL_ACCESS; // what this handle was opened for
     DWORD Wait(DWORD milliseconds) override {
+        if (!(access & SYNCHRONIZE)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return WAIT_FAILED;
+        }
         std::unique_lock<std::mutex> guard(state->lock);
         auto available = [this] { return state->count > 0; };
         if (milliseconds == INFINITE)
@@ -48,11 +54,25 @@ std::set<std::u16string> &FailingNames() {
     return names;
 }
 
+// Names of kernel objects are matched exactly, case included.
 std::u16string Key(std::u16string_view name) {
-    std::u16string key(name);
-    for (char16_t &c : key)
-        c = FoldCase(c);
-    return key;
+    return std::u16string(name);
+}
+
+// The rights a handle gets for the access asked, generic rights mapped as for semaphores.
+DWORD SemaphoreRights(DWORD desired) {
+    const DWORD queryState = 0x0001; // SEMAPHORE_QUERY_STATE
+    DWORD rights =
+        desired & ~(DWORD)(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | 0x02000000);
+    if (desired & GENERIC_READ)
+        rights |= READ_CONTROL | queryState;
+    if (desired & GENERIC_WRITE)
+        rights |= READ_CONTROL | SEMAPHORE_MODIFY_STATE;
+    if (desired & GENERIC_EXECUTE)
+        rights |= READ_CONTROL | SYNCHRONIZE;
+    if (desired & (GENERIC_ALL | 0x02000000)) // and MAXIMUM_ALLOWED
+        rights |= SEMAPHORE_ALL_ACCESS;
+    return rights;
 }
 
 } // namespace
@@ -107,7 +127,7 @@ extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG lInitia
     return AddHandle(object);
 }
 
-extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
+extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName) {
     if (lpName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -121,6 +141,7 @@ extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
     }
     auto object = std::make_shared<SemaphoreObject>();
     object->state = state;
+    object->access = SemaphoreRights(dwDesiredAccess);
     return AddHandle(object);
 }
 
@@ -128,6 +149,10 @@ extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, P
     auto object = FindHandleAs<SemaphoreObject>(hSemaphore);
     if (!object)
         return FALSE;
+    if (!(object->access & SEMAPHORE_MODIFY_STATE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     std::lock_guard<std::mutex> guard(object->state->lock);
     if (lReleaseCount <= 0 || object->state->count + lReleaseCount > object->state->maximum) {
         SetLastError(298); // ERROR_TOO_MANY_POSTS

@@ -1,5 +1,6 @@
-// The registry, win.ini, DOS device names, files, serial settings and semaphores of the
-// simulated machine, with the Windows behaviour the programs rely on.
+// DOS device names and semaphores of the simulated machine as its control API shows them.
+// What a real Win32 implementation can check too is in ../conformance (registry, win.ini,
+// files, serial settings, semaphore rules).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,66 +14,6 @@ namespace {
 
 std::u16string Str(LPCWSTR s) {
     return std::u16string((const char16_t *)s);
-}
-
-TEST(Registry, KeysIgnoreCaseAndValuesKeepTheirType) {
-    winapi_sim::ScopedRoot root;
-    HKEY key;
-    DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\Vorta\\Test"), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
-              ERROR_SUCCESS);
-    EXPECT_EQ(disposition, (DWORD)REG_CREATED_NEW_KEY);
-    DWORD v = 42;
-    ASSERT_EQ(RegSetValueExW(key, WSTR("Count"), 0, REG_DWORD, (const BYTE *)&v, sizeof(v)), ERROR_SUCCESS);
-    RegCloseKey(key);
-
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("software\\VORTA\\test"), 0, KEY_QUERY_VALUE, &key),
-              ERROR_SUCCESS);
-    DWORD type = 0, got = 0, size = sizeof(got);
-    EXPECT_EQ(RegQueryValueExW(key, WSTR("COUNT"), nullptr, &type, (LPBYTE)&got, &size), ERROR_SUCCESS);
-    EXPECT_EQ(type, (DWORD)REG_DWORD);
-    EXPECT_EQ(got, 42u);
-    BYTE small[2];
-    size = sizeof(small);
-    EXPECT_EQ(RegQueryValueExW(key, WSTR("Count"), nullptr, &type, small, &size), ERROR_MORE_DATA);
-    EXPECT_EQ(size, 4u);
-    EXPECT_EQ(RegQueryValueExW(key, WSTR("Missing"), nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegSetValueExW(key, WSTR("Count"), 0, REG_DWORD, (const BYTE *)&v, 4), ERROR_ACCESS_DENIED);
-    RegCloseKey(key);
-
-    HKEY parent;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE"), 0, KEY_ALL_ACCESS, &parent), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteKeyW(parent, WSTR("Vorta")), ERROR_ACCESS_DENIED); // it has a subkey
-    EXPECT_EQ(RegDeleteKeyW(parent, WSTR("Vorta\\Test")), ERROR_SUCCESS);
-    RegCloseKey(parent);
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\Vorta\\Test"), 0, KEY_READ, &key),
-              ERROR_FILE_NOT_FOUND);
-}
-
-TEST(Profiles, WinIniSectionsKeysAndLists) {
-    winapi_sim::ScopedRoot root;
-    EXPECT_TRUE(WriteProfileStringW(WSTR("Ports"), WSTR("COM1:"), WSTR("9600,n,8,1")));
-    EXPECT_TRUE(WriteProfileStringW(WSTR("ports"), WSTR("LPT1:"), WSTR("")));
-    WCHAR buffer[64];
-    EXPECT_EQ(GetProfileStringW(WSTR("PORTS"), WSTR("com1:"), WSTR("x"), buffer, 64), 10u);
-    EXPECT_EQ(Str(buffer), u"9600,n,8,1");
-    EXPECT_EQ(GetProfileStringW(WSTR("ports"), WSTR("COM2:"), WSTR("none"), buffer, 64), 4u);
-    EXPECT_EQ(GetProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR(""), buffer, 5), 4u); // cut to fit
-    EXPECT_EQ(Str(buffer), u"9600");
-
-    // The key list: each name terminated, one more terminator; too small a buffer gives size - 2.
-    DWORD n = GetProfileStringW(WSTR("ports"), nullptr, WSTR(""), buffer, 64);
-    EXPECT_EQ(n, 12u);
-    EXPECT_EQ(std::u16string((const char16_t *)buffer, 13), std::u16string(u"COM1:\0LPT1:\0", 12) + u'\0');
-    EXPECT_EQ(GetProfileStringW(WSTR("ports"), nullptr, WSTR(""), buffer, 8), 6u);
-
-    EXPECT_EQ(GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45), 45u);
-    WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("90"));
-    EXPECT_EQ(GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45), 90u);
-
-    EXPECT_TRUE(WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), nullptr));
-    EXPECT_EQ(GetProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR("gone"), buffer, 64), 4u);
 }
 
 TEST(DosDevices, NewestDefinitionFirstAndRemovedFirst) {
@@ -94,58 +35,10 @@ TEST(DosDevices, NewestDefinitionFirstAndRemovedFirst) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
-TEST(Files, OpenAlwaysReportsAnExistingFileAndEndOfFileTruncates) {
-    winapi_sim::ScopedRoot root;
-    winapi_sim::PutFile(u"C:\\out\\job.prn", "0123456789");
-    HANDLE h = CreateFileW(WSTR("C:\\OUT\\job.prn"), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
-    DWORD n;
-    EXPECT_TRUE(WriteFile(h, "ab", 2, &n, nullptr));
-    EXPECT_TRUE(SetEndOfFile(h));
-    EXPECT_EQ(GetFileSize(h, nullptr), 2u);
-    EXPECT_TRUE(CloseHandle(h));
-    EXPECT_FALSE(CloseHandle(h));
-    EXPECT_EQ(CreateFileW(WSTR("C:\\nowhere\\x.prn"), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr),
-              INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
-}
-
-TEST(Comm, BuildCommDcbReadsTheModeForm) {
-    struct Case {
-        const char16_t *text;
-        BOOL ok;
-        DWORD baud;
-        BYTE parity, bits, stop;
-        bool xon, hardware;
-    } cases[] = {
-        {u"9600,n,8,1", TRUE, 9600, NOPARITY, 8, ONESTOPBIT, false, false},
-        {u"19200,E,7,2,x", TRUE, 19200, EVENPARITY, 7, TWOSTOPBITS, true, false},
-        {u"4800,o,8,1.5,p", TRUE, 4800, ODDPARITY, 8, ONE5STOPBITS, false, true},
-        {u"9600,n,8,1, ", TRUE, 9600, NOPARITY, 8, ONESTOPBIT, false, false},
-        {u"9600,q,8,1", FALSE, 0, 0, 0, 0, false, false},
-        {u"9600,n,9,1", FALSE, 0, 0, 0, 0, false, false},
-        {u"", FALSE, 0, 0, 0, 0, false, false},
-    };
-    for (const Case &c : cases) {
-        DCB dcb = {};
-        EXPECT_EQ(BuildCommDCBW((LPCWSTR)c.text, &dcb), c.ok);
-        if (!c.ok)
-            continue;
-        EXPECT_EQ(dcb.BaudRate, c.baud);
-        EXPECT_EQ(dcb.Parity, c.parity);
-        EXPECT_EQ(dcb.ByteSize, c.bits);
-        EXPECT_EQ(dcb.StopBits, c.stop);
-        EXPECT_EQ((bool)dcb.fOutX, c.xon);
-        EXPECT_EQ((bool)dcb.fOutxCtsFlow, c.hardware);
-    }
-}
-
 TEST(Semaphores, NamedSemaphoresAreSharedAndTimeOut) {
     HANDLE a = CreateSemaphoreW(nullptr, 1, 1, WSTR("TestSem"));
     ASSERT_NE(a, nullptr);
-    HANDLE b = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, WSTR("testsem"));
+    HANDLE b = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, WSTR("TestSem"));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(b, 10), (DWORD)WAIT_TIMEOUT);

@@ -17,7 +17,7 @@ typedef int(WINAPI *TwoArgs)(int, int);
 
 TEST(Modules, BareNameFindsTheBuiltModuleAndDecoratedNamesResolve) {
     winapi_sim::ScopedRoot root;
-    HMODULE h = LoadLibraryW(WSTR("wapitest.dll"));
+    HMODULE h = LoadLibraryW(WSTR("conftest.dll"));
     ASSERT_NE(h, nullptr);
     auto add = Proc<TwoArgs>(h, "_AddTwo@8");
     ASSERT_NE(add, nullptr);
@@ -43,12 +43,12 @@ TEST(Modules, BareNameFindsTheBuiltModuleAndDecoratedNamesResolve) {
 
 TEST(Modules, PathIntoTheSystemFolderAndReferenceCounting) {
     winapi_sim::ScopedRoot root;
-    winapi_sim::InstallModule(u"C:\\WINNT\\system32\\WAPITEST.DLL", WAPITEST_PATH);
-    HMODULE a = LoadLibraryA("C:\\WINNT\\SYSTEM32\\WAPITEST.DLL");
+    winapi_sim::InstallModule(u"C:\\WINNT\\system32\\CONFTEST.DLL", CONFTEST_PATH);
+    HMODULE a = LoadLibraryA("C:\\WINNT\\SYSTEM32\\CONFTEST.DLL");
     ASSERT_NE(a, nullptr);
-    HMODULE b = LoadLibraryW(WSTR("WAPITEST")); // ".DLL" added, same module
+    HMODULE b = LoadLibraryW(WSTR("CONFTEST")); // ".DLL" added, same module
     EXPECT_EQ(a, b);
-    EXPECT_EQ(GetModuleHandleW(WSTR("wapitest")), a);
+    EXPECT_EQ(GetModuleHandleW(WSTR("conftest")), a);
     auto attachCount = Proc<NoArgs>(a, "AttachCount");
     ASSERT_NE(attachCount, nullptr);
     EXPECT_EQ(attachCount(), 1) << "DllMain runs once per process attach";
@@ -67,7 +67,7 @@ TEST(Modules, LoadFailuresSayWhy) {
         DWORD error;
     } cases[] = {
         {WSTR("NOSUCH.DLL"), ERROR_MOD_NOT_FOUND},
-        {WSTR("C:\\WINNT\\WAPITEST.DLL"), ERROR_MOD_NOT_FOUND}, // a path is only looked at there
+        {WSTR("C:\\WINNT\\CONFTEST.DLL"), ERROR_MOD_NOT_FOUND}, // a path is only looked at there
         {WSTR("EMPTY.DLL"), ERROR_BAD_EXE_FORMAT},
         {WSTR(""), ERROR_INVALID_PARAMETER},
     };
@@ -81,8 +81,6 @@ TEST(Modules, LoadFailuresSayWhy) {
 
 TEST(Modules, EntryPointRefusingTheAttachFailsTheLoad) {
     winapi_sim::ScopedRoot root;
-    setenv("WAPITEST_REFUSE_ATTACH", "1", 1);
-    EXPECT_EQ(LoadLibraryW(WSTR("WAPITEST.DLL")), nullptr);
+    EXPECT_EQ(LoadLibraryW(WSTR("CONFREFU.DLL")), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
-    unsetenv("WAPITEST_REFUSE_ATTACH");
 }

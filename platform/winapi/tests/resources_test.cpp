@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "testmodule/testmodule_ids.h"
+#include "../conformance/module/conftest_ids.h"
 
 namespace {
 
 class Resources : public ::testing::Test {
   protected:
     void SetUp() override {
-        module = LoadLibraryW(WSTR("WAPITEST.DLL"));
+        module = LoadLibraryW(WSTR("CONFTEST.DLL"));
         ASSERT_NE(module, nullptr);
     }
     void TearDown() override { FreeLibrary(module); }

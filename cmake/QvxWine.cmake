@@ -1,0 +1,61 @@
+# Windows programs of the Windows build run under wine: 32-bit, headless, WINEDEBUG=-all, in a
+# prefix of the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
+# our binaries, a Win32 implementation to check the deliverables and our Windows layer against.
+#
+# qvx_add_wine_test(NAME name COMMAND target-or-program [args...] [ENVIRONMENT var=value...]
+#                   [TIMEOUT seconds])
+#   A CTest test that runs the program under wine. The prefix is made once by the test
+#   wine.prefix (a fixture every wine test requires) and kept between runs.
+#
+# qvx_wine_path(out path)
+#   The Windows name of a host path (Z:\...), for arguments the program opens.
+
+set(QVX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+find_program(QVX_WINE NAMES wine)
+set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
+                         "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=)
+
+function(qvx_wine_path out path)
+  get_filename_component(path ${path} ABSOLUTE)
+  string(REPLACE "/" "\\" path "${path}")
+  set(${out} "Z:${path}" PARENT_SCOPE)
+endfunction()
+
+function(_qvx_wine_fixture)
+  get_property(done GLOBAL PROPERTY QVX_WINE_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QVX_WINE_FIXTURE ON)
+  if(NOT QVX_WINE)
+    # Fails loudly: the Windows checks would otherwise pass without having run.
+    add_test(NAME wine.prefix COMMAND ${CMAKE_COMMAND} -E echo "wine is not installed (scripts/deps.sh installs it)")
+    set_tests_properties(wine.prefix PROPERTIES WILL_FAIL ON FIXTURES_SETUP wine_prefix)
+    return()
+  endif()
+  add_test(NAME wine.prefix COMMAND bash ${QVX_CMAKE_DIR}/wine_prefix.sh ${QVX_WINE_PREFIX})
+  set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300 ENVIRONMENT
+                                              "${QVX_WINE_ENVIRONMENT}")
+endfunction()
+
+function(qvx_add_wine_test)
+  cmake_parse_arguments(W "" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+  if(NOT W_NAME OR NOT W_COMMAND)
+    message(FATAL_ERROR "qvx_add_wine_test: NAME and COMMAND are needed")
+  endif()
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 120)
+  endif()
+  _qvx_wine_fixture()
+  list(POP_FRONT W_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  set(wine ${QVX_WINE})
+  if(NOT wine)
+    set(wine wine)
+  endif()
+  add_test(NAME ${W_NAME} COMMAND ${wine} ${program} ${W_COMMAND})
+  set_tests_properties(${W_NAME} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT ${W_TIMEOUT} LABELS wine
+                                            ENVIRONMENT "${QVX_WINE_ENVIRONMENT};${W_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,3 @@
+#define IDD_CONFORMANCE 400
+#define IDC_PROMPT 401
+#define IDC_NAME 402
