@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wstr.h>
 
+#include "lptpages/product_key.h"
 #include "printer_tables.h"
 
 #define PORT_ENTRY_SIGNATURE 0x5450
@@ -67,8 +68,6 @@ typedef struct MonitorSharedData {
 
 extern MonitorSharedData g_monitor;
 extern HINSTANCE g_monitorModule;
-
-#define MONITOR_PRODUCT_KEY WSTR("SOFTWARE\\VORTA\\YV-Mirth\\VORTA YV Printer Port")
 
 // What the library does when a process loads it: the port-list lock, the language-DLL
 // semaphore, the printer tables and the timing settings. FALSE: the monitor must not load.

@@ -1,5 +1,5 @@
-// The simulated user in front of headless dialogs and message boxes, for tests: the steps the
-// user takes, and records of what was shown and asked.
+// The simulated user in front of headless dialogs, property sheets and message boxes, for tests:
+// the steps the user takes, and records of what was shown and asked.
 #pragma once
 
 #include <map>
@@ -10,28 +10,68 @@
 
 namespace winapi_sim {
 
+// One step of the user, taken in the dialog or property sheet that is open at that moment (in a
+// sheet: its OK, Cancel and Apply buttons, else the controls of the page shown). A step the user
+// could not take (a disabled or hidden control, a control that is not there) is recorded as
+// ignored and changes nothing.
 struct UserStep {
-    enum Kind { Type, Click, PressF1, Answer } kind;
-    int control = 0;     // Type, Click, PressF1: the control id
-    std::u16string text; // Type
-    int answer = 0;      // Answer: the button a message box returns
+    enum Kind {
+        Type,        // select all of an edit's text and type text, key by key
+        Click,       // click a button (a check box changes its check first)
+        PressF1,     // F1 with the focus in a control
+        Answer,      // the button a message box returns
+        Pick,        // choose entry `index` of a combo box or list box
+        SelectItem,  // click item `index` of a list view
+        DoubleClick, // double-click item `index` of a list view
+        SelectPage,  // click page `index` of a property sheet
+        Snapshot,    // record what the open dialog shows (Snapshots())
+        Paint,       // the control paints itself (owner-drawn items, list box colours)
+        Close,       // the close box of the dialog or sheet
+    } kind;
+    int control = 0;
+    std::u16string text; // Type: the keys; Snapshot: the label
+    int answer = 0;      // Answer: the button
+    int index = 0;       // Pick, SelectItem, DoubleClick, SelectPage
 };
 inline UserStep TypeText(int control, std::u16string text) {
-    return {UserStep::Type, control, std::move(text), 0};
+    return {UserStep::Type, control, std::move(text)};
 }
 inline UserStep ClickButton(int control) {
-    return {UserStep::Click, control, {}, 0};
+    return {UserStep::Click, control};
 }
 inline UserStep PressF1In(int control) {
-    return {UserStep::PressF1, control, {}, 0};
+    return {UserStep::PressF1, control};
 }
 inline UserStep AnswerMessageBox(int button) {
     return {UserStep::Answer, 0, {}, button};
 }
+inline UserStep PickEntry(int control, int index) {
+    return {UserStep::Pick, control, {}, 0, index};
+}
+inline UserStep SelectListItem(int control, int index) {
+    return {UserStep::SelectItem, control, {}, 0, index};
+}
+inline UserStep DoubleClickItem(int control, int index) {
+    return {UserStep::DoubleClick, control, {}, 0, index};
+}
+inline UserStep SelectSheetPage(int index) {
+    return {UserStep::SelectPage, 0, {}, 0, index};
+}
+inline UserStep TakeSnapshot(std::u16string label) {
+    return {UserStep::Snapshot, 0, std::move(label)};
+}
+inline UserStep PaintControl(int control) {
+    return {UserStep::Paint, control};
+}
+inline UserStep CloseWindow() {
+    return {UserStep::Close};
+}
 
-// Replaces the steps still to come. A dialog whose steps run out is cancelled (IDCANCEL);
-// a message box without an Answer step returns IDOK.
+// Replaces the steps still to come. A dialog or sheet whose steps run out is closed as with its
+// close box (cancelled); a message box without an Answer step returns its default button.
 void ScriptUser(std::vector<UserStep> steps);
+// Steps for the calling thread only: its dialogs take these and never the shared ones.
+void ScriptUserOnThisThread(std::vector<UserStep> steps);
 size_t UserStepsLeft();
 
 struct DialogRecord {
@@ -50,7 +90,33 @@ struct MessageBoxRecord {
 struct HelpRecord {
     std::u16string file;
     UINT command;
-    ULONG_PTR data;
+    ULONG_PTR data; // HELP_WM_HELP: 0, the pairs are in `ids`
+    int windowId;   // the control id of the window given (HELP_WM_HELP: the control asked about)
+    std::vector<std::pair<DWORD, DWORD>> ids; // HELP_WM_HELP: control id and help context pairs
+};
+struct ControlSnapshot {
+    int id = 0;
+    std::u16string className, text;
+    bool enabled = true, visible = true;
+    int check = 0;
+    std::vector<std::u16string> items; // list box and combo box entries
+    int selection = -1;
+    std::vector<std::pair<std::u16string, int>> columns; // list view: title and width
+    std::vector<std::vector<std::u16string>> rows;       // list view: item and sub-item texts
+    std::vector<UINT> rowStates;                         // list view: LVIS_* per item
+    UINT itemHeight = 0;                                 // list view: the measured row height
+};
+struct WindowSnapshot {
+    std::u16string label;
+    int templateId = 0;           // the dialog's or the shown page's template
+    std::u16string caption, page; // sheet: its caption and the shown page's title
+    std::vector<ControlSnapshot> controls;
+    const ControlSnapshot *Find(int id) const;
+};
+struct SheetRecord {
+    std::u16string caption;
+    std::vector<std::u16string> pages; // titles, in order
+    INT_PTR result = 0;
 };
 
 // A top-level window of another process (the printing client's user interface, on a thread of
@@ -78,9 +144,26 @@ std::vector<AppletCall> AppletCalls();
 std::vector<DialogRecord> Dialogs();
 std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<HelpRecord> HelpCalls();
+std::vector<WindowSnapshot> Snapshots();
+std::vector<SheetRecord> Sheets();
+std::vector<std::u16string> IgnoredSteps();
 // Hooks installed and not removed, on any thread.
 int InstalledHooks();
 // Clears the steps, the records (applet calls included) and the input attachments.
 void ResetUser();
+
+// ---- The user of another process (a program run against the same machine) ----
+// Steps for the next program that shows a dialog or a box; from then on that program records
+// what it showed in the machine's folder.
+void ScriptProgramUser(const std::vector<UserStep> &steps);
+struct ProgramRecords {
+    std::vector<DialogRecord> dialogs;
+    std::vector<MessageBoxRecord> boxes;
+    std::vector<HelpRecord> help;
+    std::vector<WindowSnapshot> snapshots;
+    std::vector<SheetRecord> sheets;
+    std::vector<std::u16string> ignored;
+};
+ProgramRecords ReadProgramRecords();
 
 } // namespace winapi_sim

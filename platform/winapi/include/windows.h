@@ -52,6 +52,9 @@
 #if __has_include(<winapi/dialogs.h>)
 #include <winapi/dialogs.h>
 #endif
+#if __has_include(<winapi/controls.h>)
+#include <winapi/controls.h>
+#endif
 #if __has_include(<winapi/msgbox.h>)
 #include <winapi/msgbox.h>
 #endif

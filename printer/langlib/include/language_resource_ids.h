@@ -80,6 +80,40 @@
 #define IDC_PORT_NAME_EDIT 202
 #define IDC_PORT_NAME_PROMPT 203
 
+// Parallel-port resource sheet: the general page.
+#define IDD_GENERAL_PAGE 550
+#define IDC_RETRY_LABEL 551
+#define IDC_RETRY_UNIT 552
+#define IDC_RETRY_EDIT 553
+#define IDC_INFO_BUTTON 554
+
+// A parallel port's page.
+#define IDD_LPT_PAGE 600
+#define IDC_LPT_LABEL 601
+#define IDC_RESOURCES_LABEL 602
+#define IDC_RESOURCE_LIST 603
+#define IDC_CHANGE_BUTTON 606
+#define IDC_DMA_CHECK 608
+#define IDC_CONFLICT_LABEL 609
+#define IDC_CONFLICT_LIST 611
+#define IDC_DMA_OPTION_CHECK 612
+
+// The interrupt and DMA dialogs (609 and 611 as on the port page).
+#define IDD_IRQ 700
+#define IDC_IRQ_PROMPT 701
+#define IDC_VALUE_LABEL 702
+#define IDC_IRQ_COMBO 703
+#define IDD_DMA 750
+#define IDC_DMA_PROMPT 751
+#define IDC_DMA_COMBO 752
+
+// The parallel-port information dialog.
+#define IDD_LPT_INFO 770
+#define IDC_INFO_TEXT1 771
+#define IDC_INFO_TEXT2 772
+#define IDC_INFO_TEXT3 773
+#define IDC_INFO_TEXT4 774
+
 // Print-to-file dialog of the port monitor.
 #define IDD_PRINT_TO_FILE 400
 #define IDC_PRINT_TO_FILE_NAME 401
