@@ -162,6 +162,7 @@ void frmMain::build_page_user_code() {
     Frame8 = make_frame(Picture1, QStringLiteral("Frame8"),
                         u("自定义下载是为了实现用户程序运行中,不停电下载,无需冷启动"));
     auto *col = column(Frame8);
+    col->setSpacing(0); // ten lines of help below the command: the page has no room to spare
     auto *r1 = row(col);
     r1->addWidget(make_label(Frame8, u("波特率")));
     cobUserCodeBaud = make_combo(Frame8, QStringLiteral("cobUserCodeBaud"), kRates12);
@@ -256,25 +257,27 @@ void frmMain::build_page_demo() {
 }
 
 void frmMain::build_page_test_option() {
+    // Placed in twips like the result labels, which the chip report moves to their tops and
+    // widths: a layout would not know where they go and would lay the button over them.
     Frame4 = make_frame(Picture1, QStringLiteral("Frame4"), QString());
-    auto *col = column(Frame4);
-    add_lines(col, Frame4,
-              {"Only test MCU Option and Firmware Version.",
-               "仅检测单片机内部选项、固件版本号，不会擦除、修改任何单元。"});
-    // LabLock(0) carries a fixed caption; (1)..(8) are placed and filled by the chip report.
+    place_tw(make_label(Frame4, u("Only test MCU Option and Firmware Version.")), 240, 120, 5600, 225);
+    place_tw(make_label(Frame4, u("仅检测单片机内部选项、固件版本号，不会擦除、修改任何单元。")), 240, 360,
+             5600, 225);
+    // LabLock(0) carries a fixed caption; (1)..(8) are filled and moved by the chip report, (2)
+    // 230 below (1) even when (1) stays hidden, so (1) starts where the letter "C" report puts it.
     LabLock[0] = make_label(Frame4, QString(), QStringLiteral("LabLock(0)"));
+    place_tw(LabLock[0], 800, 600, 4900, 225);
     LabLock[0]->hide();
     for (int i = 1; i <= 8; ++i) {
-        LabLock[static_cast<size_t>(i)] = make_label(Frame4, QString(), QStringLiteral("LabLock(%1)").arg(i));
-        LabLock[static_cast<size_t>(i)]->hide();
+        QLabel *l = make_label(Frame4, QString(), QStringLiteral("LabLock(%1)").arg(i));
+        place_tw(l, 800, 700 + (i - 1) * 230, 4900, 225);
+        l->hide();
+        LabLock[static_cast<size_t>(i)] = l;
     }
     comReadChipLock =
         make_button(Frame4, QStringLiteral("comReadChipLock"), u("Test Option / 检查 MCU 固件版本号及选项"));
-    auto *r = row(col);
-    r->addWidget(comReadChipLock);
-    r->addStretch();
-    add_lines(col, Frame4, {"先点击检查按钮再给 MCU 上电复位-冷启动"});
-    col->addStretch();
+    place_tw(comReadChipLock, 240, 2640, 4200, 375);
+    place_tw(make_label(Frame4, u("先点击检查按钮再给 MCU 上电复位-冷启动")), 240, 3060, 5600, 225);
 }
 
 void frmMain::build_page_auto_increase() {

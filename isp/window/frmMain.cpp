@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,10 +33,15 @@ QString u(const char *s) {
 frmMain::frmMain(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(u("QVX-ISP.exe   www.example.com   Ver:2.9 Duzu8 测试版"));
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
-    setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+    // The layout is in twips, made for a 9-point Song face: a 12-pixel line, Latin letters half as
+    // wide as Chinese ones. AR PL UMing is such a face (Noto Sans Mono CJK has the widths but
+    // taller lines). Set by the style sheet: a font set on the window does not reach the controls
+    // inside the frames. Some Chinese strokes reach two pixels below the line: a label is never
+    // less than 14 pixels high.
+    setStyleSheet(QStringLiteral("* { font-family: \"AR PL UMing CN\", \"Noto Sans Mono CJK SC\"; "
+                                 "font-size: 12px; } "
+                                 "QLabel { min-height: 14px; } "
+                                 "QTabBar::tab { padding: 2px 5px; }"));
 
     build_steps();
     build_hex_view();
@@ -147,12 +151,12 @@ void frmMain::build_steps() {
         Check6->setChecked(true);
         place_tw(Check6, 3700, 230, 1700, 300);
         auto *unused = make_label(Frame5, u("Unused Bytes(in file range):"));
-        place_tw(unused, 120, 560, 2500, 300);
+        place_tw(unused, 120, 560, 2550, 300);
         // The fill-byte choice is one exclusive group of four; "Soft Reset" and "Power Down" lie
         // below the frame's visible area.
         auto *fill = new QWidget(Frame5);
         fill->setObjectName(QStringLiteral("picFillbyte"));
-        place_tw(fill, 2600, 530, 1500, 1200);
+        place_tw(fill, 2700, 530, 1450, 1200);
         const char *captions[4] = {"FF", "00", "Soft Reset", "Power Down"};
         for (int i = 0; i < 4; ++i) {
             optFillbyte[static_cast<size_t>(i)] =
@@ -164,7 +168,7 @@ void frmMain::build_steps() {
         place_tw(optFillbyte[3], 0, 1000, 1500, 300);
         optFillbyte[0]->setChecked(true);
         comLoadFile = make_button(Frame5, QStringLiteral("comLoadFile"), u("Open File"));
-        place_tw(comLoadFile, 4150, 520, 1300, 345);
+        place_tw(comLoadFile, 4200, 520, 1250, 345);
         auto *sum = make_label(Frame5, u("File Check Sum/文件校验和(HEX):"));
         place_tw(sum, 120, 870, 3000, 270);
         txtFileCheckSum = make_edit(Frame5, QStringLiteral("txtFileCheckSum"));
@@ -257,17 +261,18 @@ void frmMain::build_steps() {
 void frmMain::build_hex_view() {
     Frame7 = make_frame(this, QStringLiteral("Frame7"), u("File:"));
     place_tw(Frame7, 5890, 120, 6300, 4400);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(10);
+    // The dump needs a font with narrow lines: the rows the view draws follow its height in
+    // twips (194 a row), and all of them, with the two heading lines, must show.
+    const QString mono = QStringLiteral("font-family: \"DejaVu Sans Mono\", monospace; font-size: 9px;");
 
     txtBuffer = new QPlainTextEdit(Frame7);
     txtBuffer->setObjectName(QStringLiteral("txtBuffer"));
-    txtBuffer->setFont(mono);
+    txtBuffer->setStyleSheet(mono);
     txtBuffer->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtBuffer->hide();
     txtBuffer2 = new QPlainTextEdit(Frame7);
     txtBuffer2->setObjectName(QStringLiteral("txtBuffer2"));
-    txtBuffer2->setFont(mono);
+    txtBuffer2->setStyleSheet(mono);
     txtBuffer2->setReadOnly(true);
     txtBuffer2->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtBuffer2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -279,7 +284,7 @@ void frmMain::build_hex_view() {
     for (int i = 0; i < 2; ++i) {
         auto *h = make_edit(Frame7, QStringLiteral("txtBufferAddress(%1)").arg(i), u(headings[i]));
         h->setReadOnly(true);
-        h->setFont(mono);
+        h->setStyleSheet(mono);
         h->setFrame(false);
         h->setFocusPolicy(Qt::NoFocus);
         h->setAutoFillBackground(true);

@@ -6,11 +6,11 @@
 #include "image/hex_text.h"
 #include "image/hex_view_text.h"
 #include "link/legacy_numbers.h"
+#include "window/controls.h"
 #include "window/image_text.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,9 +115,7 @@ void frmMain::render_hex_view(int32_t first, int32_t last) {
     const int32_t address = qvx::hex_tail_value(utf8(texAuto_Increase[0]->text()), 5).value_or(0);
     const int32_t count = isp::wholeNumber(utf8(texAuto_Increase[1]->text()));
     auto_increase_address = address;
-    const QFontMetrics fm(txtBuffer2->font());
-    const int frame = 2 * txtBuffer2->frameWidth();
-    const int32_t rows = std::max(1, (txtBuffer->height() - frame) / std::max(1, fm.lineSpacing()) - 2);
+    const int32_t rows = qvx::rows_for_height_twips(height_tw(txtBuffer));
 
     const qvx::HexViewText v = qvx::render_hex_rows(code_buffer, first, last, rows, address - count, count);
     serial_highlight_start = v.highlight_start;

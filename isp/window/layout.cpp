@@ -3,7 +3,8 @@
 
 #include "window/controls.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QGroupBox>
 #include <QTextDocument>
 #include <QLabel>
@@ -116,14 +117,16 @@ void frmMain::Form_Resize() {
     txtBuffer2->setGeometry(txtBuffer->geometry());
     // The column headings sit over the two empty lines at the top of the view, aligned with the
     // address column and the first byte column (each row starts " AAAAAA   ").
-    const int char_width = QFontMetrics(txtBuffer2->font()).horizontalAdvance(QLatin1Char('0'));
-    // (A line edit draws its text 2 pixels in from its left edge.)
+    // (The font comes from a style sheet, which is applied when a control is polished.)
+    txtBuffer2->ensurePolished();
+    const double char_width = QFontMetricsF(txtBuffer2->font()).horizontalAdvance(QLatin1Char('0'));
+    // A line edit draws its text 2 pixels in from each edge.
     const int text_x = txtBuffer2->x() + txtBuffer2->frameWidth() - 2 +
                        static_cast<int>(txtBuffer2->document()->documentMargin());
-    txtBufferAddress[0]->setGeometry(text_x, txtBuffer2->y() + txtBuffer2->frameWidth() + 2, 9 * char_width,
-                                     txtBufferAddress[0]->height());
-    txtBufferAddress[1]->setGeometry(text_x + 9 * char_width, txtBufferAddress[0]->y(), 49 * char_width,
-                                     txtBufferAddress[1]->height());
+    txtBufferAddress[0]->setGeometry(text_x, txtBuffer2->y() + txtBuffer2->frameWidth() + 2,
+                                     qCeil(9 * char_width) + 4, txtBufferAddress[0]->height());
+    txtBufferAddress[1]->setGeometry(text_x + qRound(9 * char_width), txtBufferAddress[0]->y(),
+                                     qCeil(49 * char_width) + 4, txtBufferAddress[1]->height());
     txtBufferAddress[0]->raise();
     txtBufferAddress[1]->raise();
 }

@@ -11,10 +11,12 @@ constexpr int32_t row_at(int32_t r) {
     return 4 + 60 * r;
 }
 
-TEST(HexViewText, StartUpViewShowsTwentyRowsOfZeros) {
+// (How many rows the real window draws at its sizes is the layout tests' business.)
+TEST(HexViewText, RowsOfAHeightInTwipsWithTheirAddresses) {
     const BufferBytes b{};
     EXPECT_EQ(rows_for_height_twips(3975), 20);
-    const HexViewText v = render_hex_rows(b, 0, 991, 20, -1, 0);
+    EXPECT_EQ(rows_for_height_twips(3555), 18);
+    const HexViewText v = render_hex_rows(b, 0, 991, rows_for_height_twips(3975), -1, 0);
     ASSERT_EQ(v.text.size(), static_cast<size_t>(row_at(20)));
     EXPECT_EQ(v.text.substr(0, 4), "\r\n\r\n");
     std::string zeros;

@@ -3,15 +3,17 @@
 #include "window/controls.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -64,19 +66,47 @@ TEST_F(LayoutTest, StepsAndPagesCarryTheirCaptions) {
         EXPECT_FALSE(w->page_frames()[i]->isVisible()) << i;
 }
 
-TEST_F(LayoutTest, ScreenshotOfTheWindow) {
-    w->model_family = 2;
-    w->layout_option_panel();
-    w->append_msg(u("We are trying to connect to your MCU ... "));
-    w->append_msg(u("Chinese:正在尝试与 MCU/单片机 握手连接 ... "));
-    resize_tw(12390, 8580);
-    const QString dir = QDir::currentPath();
-    const QString path = dir + "/qvxisp_window.png";
-    ASSERT_TRUE(w->grab().save(path));
-    w->TabStrip1->setCurrentIndex(7);
-    ASSERT_TRUE(w->grab().save(dir + "/qvxisp_window_page8.png"));
-    w->TabStrip1->setCurrentIndex(1);
-    ASSERT_TRUE(w->grab().save(dir + "/qvxisp_window_page2.png"));
+// The rows of the hex view as the window shows them: each drawn row's address, and whether the
+// whole row lies inside the view.
+struct ShownRows {
+    QStringList addresses;
+    bool all_inside = true;
+};
+
+ShownRows shown_rows(const frmMain &w) {
+    ShownRows r;
+    QPlainTextEdit *view = w.txtBuffer2;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().trimmed().isEmpty())
+            continue;
+        r.addresses << b.text().mid(1, 6);
+        const QRect at = view->cursorRect(QTextCursor(b)); // the row's line, in the view
+        r.all_inside = r.all_inside && at.top() >= 0 && at.bottom() < view->viewport()->height();
+    }
+    return r;
+}
+
+TEST_F(LayoutTest, HexViewDrawsTheRowsItsHeightHolds) {
+    // A window whose view is 3975 twips high draws 20 rows, 000000 to 000130.
+    int height = 500;
+    while (height < 800 && w->txtBuffer->height() != px(3975))
+        resize_tw(12390, twips(++height));
+    ASSERT_EQ(height_tw(w->txtBuffer), 3975);
+    w->VScroll1_Change();
+    ShownRows rows = shown_rows(*w);
+    ASSERT_EQ(rows.addresses.size(), 20);
+    EXPECT_EQ(rows.addresses.front(), "000000");
+    EXPECT_EQ(rows.addresses.back(), "000130");
+    EXPECT_TRUE(rows.all_inside);
+
+    // At every other size too: as many rows as the height in twips holds at 194 a row, all shown.
+    for (const int h : {8580, 9600, 10500, 12000}) {
+        resize_tw(12390, h);
+        w->VScroll1_Change();
+        rows = shown_rows(*w);
+        EXPECT_EQ(rows.addresses.size(), std::lround(height_tw(w->txtBuffer) / 194.0)) << h;
+        EXPECT_TRUE(rows.all_inside) << h;
+    }
 }
 
 TEST_F(LayoutTest, ResizeFollowsTheLayoutRules) {
