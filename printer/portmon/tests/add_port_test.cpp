@@ -22,6 +22,7 @@ class AddPortTest : public SpoolerTest {
         SpoolerTest::SetUp();
         SetWinIniPorts({u"LPT1:", u"COM1:", u"FILE:"});
         winapi_sim::SetSpoolerPorts({u"LPT1:", u"COM1:", u"FILE:", u"C:\\listed.prn"});
+        PutParallelPortLpt2();
         ASSERT_TRUE(Load());
         winapi_sim::ResetUser();
     }
@@ -65,8 +66,14 @@ TEST_F(AddPortTest, WhatTheUserEntersDecidesWhatIsAdded) {
         std::u16string added; // the port [ports] and the list gain; empty: none
         std::u16string box;   // the one message shown; empty: none
         bool applet;          // the ports applet ran
+        bool sheet = false;   // the parallel-port sheet was shown
     } cases[] = {
-        {"a parallel port, any case", {TypeText(202, u"lpt2:"), ClickButton(IDOK)}, u"LPT2:", u"", false},
+        {"a parallel port, any case: the sheet, then added",
+         {TypeText(202, u"lpt2:"), ClickButton(IDOK), ClickButton(IDCANCEL)},
+         u"LPT2:",
+         u"",
+         false,
+         true},
         {"a serial port: the applet, never added",
          {TypeText(202, u"com3:"), ClickButton(IDOK)},
          u"",
@@ -128,6 +135,11 @@ TEST_F(AddPortTest, WhatTheUserEntersDecidesWhatIsAdded) {
             EXPECT_EQ(boxes[0].type, (UINT)MB_ICONERROR);
         }
         EXPECT_EQ(AppletMessages(), c.applet ? kAppletRun : std::vector<UINT>{});
+        auto sheets = winapi_sim::Sheets();
+        ASSERT_EQ(sheets.size(), c.sheet ? 1u : 0u);
+        if (c.sheet) {
+            EXPECT_EQ(sheets[0].pages, (std::vector<std::u16string>{u"General", u"LPT2"}));
+        }
         auto dialogs = winapi_sim::Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].templateId, IDD_PORT_NAME);
@@ -218,6 +230,15 @@ TEST_F(AddPortTest, ConfigurePortByKindOfPort) {
     EXPECT_TRUE(M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("com1:")));
     EXPECT_EQ(AppletMessages(), kAppletRun);
     EXPECT_TRUE(winapi_sim::MessageBoxes().empty());
+    EXPECT_TRUE(winapi_sim::Sheets().empty());
+    ExpectInputDetached();
+
+    winapi_sim::ResetUser();
+    winapi_sim::ScriptUser({ClickButton(IDCANCEL)});
+    EXPECT_TRUE(M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("LPT2:")));
+    ASSERT_EQ(winapi_sim::Sheets().size(), 1u);
+    EXPECT_EQ(winapi_sim::Sheets()[0].caption, u"Parallel Port Settings");
+    EXPECT_TRUE(winapi_sim::AppletCalls().empty());
     ExpectInputDetached();
 
     SetLastError(0);
