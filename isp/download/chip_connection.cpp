@@ -24,6 +24,16 @@ void frmMain::report_stop() {
     append_msg(kStopLine);
 }
 
+void frmMain::report_wrong_chip_type() {
+    beep_times(3);
+    append_msg(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选"));
+    set_button_state(3);
+    file_loaded = kClear; // the file was read for the wrong model: the user opens it again
+    MsgBox(QStringLiteral("MCU Type is wrong, please select another MCU and open the file again.\n"
+                          "         Chinese:MCU 型号错。请重选 MCU、重新打开文件。"),
+           vbOKOnly);
+}
+
 void frmMain::connect_chip(bool read_only) {
     set_button_state(2);
     comWrite->setText(QStringLiteral("DownLoad,Check"));
@@ -75,13 +85,7 @@ void frmMain::connect_chip(bool read_only) {
     const download::ChipReport chip{protocol_letter, chip_model_text, chip_code, chip_subcode};
     const download::ChosenModel model{combMcuModel->currentText(), model_family, block_size, model_id_code};
     if (!download::chip_type_accepted(chip, model)) {
-        beep_times(3);
-        append_msg(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选"));
-        set_button_state(3);
-        file_loaded = kClear; // the file was read for the wrong model: the user opens it again
-        MsgBox(QStringLiteral("MCU Type is wrong, please select another MCU and open the file again.\n"
-                              "         Chinese:MCU 型号错。请重选 MCU、重新打开文件。"),
-               vbOKOnly);
+        report_wrong_chip_type();
         return;
     }
     set_button_state(20);

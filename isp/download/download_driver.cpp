@@ -19,6 +19,10 @@ void frmMain::comDownload_Click(int Index) {
     if (!op) {
         return;
     }
+    download_sequence(Index);
+}
+
+void frmMain::download_sequence(int Index) {
     if (!file_loaded) {
         MsgBox(QStringLiteral("    Please open file./请打开文件。    "), vbOKOnly, windowTitle());
         return;

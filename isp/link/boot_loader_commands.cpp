@@ -63,7 +63,8 @@ void demoExchange(frmMain &w, uint8_t command, int waitMs) {
     w.MSComm1->setInBufferCount(0);
     w.MSComm1->setOutBufferCount(0);
     w.send_demo_command(command);
-    w.wait_on_timer(w.Timer7, waitMs, {&w.demo_reply_ok, &w.demo_stop});
+    // The main Stop ends a demo wait too: it closes the port under the exchange.
+    w.wait_on_timer(w.Timer7, waitMs, {&w.demo_reply_ok, &w.demo_stop, &w.stop_requested});
 }
 
 } // namespace

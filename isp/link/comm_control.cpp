@@ -61,9 +61,10 @@ QString CommControl::device_path(int port) {
 
 int CommControl::setCommPort(int port) {
     if (port_.isOpen())
-        return kErrPortOpen;
+        return fail(kErrPortOpen, QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 8)
-        return kErrPortInvalid;
+        return fail(kErrPortInvalid,
+                    QStringLiteral("Invalid port number %1: the ports are COM1 to COM8.").arg(port));
     comm_port_ = port;
     return 0;
 }
@@ -71,11 +72,21 @@ int CommControl::setCommPort(int port) {
 int CommControl::setSettings(const QString &settings) {
     const auto parsed = parse_line_settings(settings.toStdString());
     if (!parsed)
-        return kErrInvalidValue;
+        return fail(kErrInvalidValue, QStringLiteral("Invalid property value: \"%1\" is not a line settings "
+                                                     "text such as 9600,n,8,1.")
+                                          .arg(settings));
+    // Linux drives 1 or 2 stop bits only; taking 1.5 would quietly send 1.
+    if (parsed->stop_bits_x10 == 15)
+        return fail(kErrInvalidValue,
+                    QStringLiteral("Invalid property value: %1 asks for 1.5 stop bits, which "
+                                   "a serial port on Linux cannot send. Choose 1 or 2.")
+                        .arg(settings));
     // A rate the port cannot run is refused when it is offered, open port or not, so that a caller
     // probing rates learns it at once instead of from a later open that fails.
     if (!port_.isOpen() && refused_rates_.contains(parsed->baud))
-        return kErrInvalidValue;
+        return fail(
+            kErrInvalidValue,
+            QStringLiteral("Invalid property value: the port cannot run at %1 baud.").arg(parsed->baud));
     const QString previous = settings_;
     settings_ = settings;
     if (port_.isOpen()) {
@@ -83,7 +94,7 @@ int CommControl::setSettings(const QString &settings) {
         if (err != 0) {
             settings_ = previous;
             apply_settings();
-            return err;
+            return fail(err, QStringLiteral("The port cannot take the settings %1.").arg(settings));
         }
     }
     return 0;
@@ -93,7 +104,7 @@ int CommControl::apply_settings() {
     const auto s = parse_line_settings(settings_.toStdString());
     if (!s)
         return kErrInvalidValue;
-    if (refused_rates_.contains(s->baud))
+    if (refused_rates_.contains(s->baud) || s->stop_bits_x10 == 15)
         return kErrSetState;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (s->parity) {
@@ -112,9 +123,7 @@ int CommControl::apply_settings() {
     default:
         break;
     }
-    const QSerialPort::StopBits stop = s->stop_bits_x10 == 20   ? QSerialPort::TwoStop
-                                       : s->stop_bits_x10 == 15 ? QSerialPort::OneAndHalfStop
-                                                                : QSerialPort::OneStop;
+    const QSerialPort::StopBits stop = s->stop_bits_x10 == 20 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     if (!port_.setBaudRate(s->baud) || !port_.setStopBits(stop) ||
         !port_.setFlowControl(QSerialPort::NoFlowControl))
         return kErrSetState;
@@ -143,27 +152,36 @@ int CommControl::setPortOpen(bool open) {
         }
         return 0;
     }
+    const QString path = device_path(comm_port_);
     if (port_.isOpen())
-        return kErrPortInUse;
+        return fail(kErrPortInUse, QStringLiteral("Port already open."));
     if (!parse_line_settings(settings_.toStdString()))
-        return kErrInvalidValue;
-    port_.setPortName(device_path(comm_port_));
+        return fail(kErrInvalidValue, QStringLiteral("Invalid property value: \"%1\".").arg(settings_));
+    port_.setPortName(path);
     if (!port_.open(QIODevice::ReadWrite)) {
         const auto e = port_.error();
+        const QString why = port_.errorString();
         port_.clearError();
         switch (e) {
         case QSerialPort::DeviceNotFoundError:
-            return kErrPortInvalid;
+            return fail(kErrPortInvalid,
+                        QStringLiteral("COM%1 (%2) does not exist: %3.").arg(comm_port_).arg(path, why));
         case QSerialPort::PermissionError:
-            return kErrPortInUse;
+            return fail(kErrPortInUse, QStringLiteral("COM%1 (%2) is in use by another program or not open "
+                                                      "to this user: %3.")
+                                           .arg(comm_port_)
+                                           .arg(path, why));
         default:
-            return kErrHardware;
+            return fail(kErrHardware,
+                        QStringLiteral("COM%1 (%2) is not available: %3.").arg(comm_port_).arg(path, why));
         }
     }
     const int err = apply_settings();
     if (err != 0) {
         port_.close();
-        return err;
+        return fail(
+            err,
+            QStringLiteral("COM%1 (%2) cannot take the settings %3.").arg(comm_port_).arg(path, settings_));
     }
     if (line_)
         line_->attach(static_cast<int>(port_.handle()), baud());
@@ -259,6 +277,39 @@ int CommControl::Output(const QByteArray &bytes) {
         return kErrWrite;
     port_.flush();
     return 0;
+}
+
+int CommControl::fail(int err, const QString &description) {
+    last_error_ = err;
+    last_error_text_ = description;
+    return err;
+}
+
+QString CommControl::error_description(int err) const {
+    if (err == last_error_ && !last_error_text_.isEmpty())
+        return last_error_text_;
+    switch (err) {
+    case 0:
+        return QString();
+    case kErrInvalidValue:
+        return QStringLiteral("Invalid property value.");
+    case kErrPortOpen:
+        return QStringLiteral("Operation not valid while the port is opened.");
+    case kErrPortInvalid:
+        return QStringLiteral("Invalid port number.");
+    case kErrPortInUse:
+        return QStringLiteral("Port already open.");
+    case kErrHardware:
+        return QStringLiteral("The device is not available.");
+    case kErrNotOpen:
+        return QStringLiteral("Operation valid only when the port is open.");
+    case kErrSetState:
+        return QStringLiteral("The port cannot take these settings.");
+    case kErrWrite:
+        return QStringLiteral("The bytes could not be written to the port.");
+    default:
+        return QStringLiteral("Serial port error %1.").arg(err);
+    }
 }
 
 void CommControl::on_ready_read() {

@@ -44,7 +44,8 @@ class CommControl : public QObject {
     int CommPort() const { return comm_port_; }
     int setCommPort(int port);
     QString Settings() const { return settings_; }
-    // kErrInvalidValue for a text the control cannot take, or a refused rate on a closed port.
+    // kErrInvalidValue for a text the control cannot take, a line this port cannot run (1.5 stop
+    // bits; a refused rate on a closed port); kErrSetState when an open port cannot take it.
     int setSettings(const QString &settings);
     bool PortOpen() const;
     int setPortOpen(bool open);
@@ -80,6 +81,10 @@ class CommControl : public QObject {
     int Output(const QByteArray &bytes);
     int CommEvent() const { return comm_event_; }
 
+    // What went wrong, for the user: the description of the last error this control returned when
+    // `err` is that error (naming the refused setting), otherwise the general text of `err`.
+    QString error_description(int err) const;
+
     // Waits (without running events) until the transmit queue is empty or a time-out scaled to
     // the queued bytes and the baud rate has passed. True when the queue emptied.
     bool drain_output();
@@ -101,6 +106,8 @@ class CommControl : public QObject {
 
   private:
     int apply_settings();
+    // Notes the error and its description for error_description, and returns it.
+    int fail(int err, const QString &description);
     void on_ready_read();
     int kernel_output_queue() const;
 
@@ -115,6 +122,8 @@ class CommControl : public QObject {
     bool eof_enable_ = false;
     int comm_event_ = 0;
     QSet<int> refused_rates_;
+    int last_error_ = 0;
+    QString last_error_text_;
     std::unique_ptr<LineModel> line_;
 };
 

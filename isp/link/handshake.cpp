@@ -47,9 +47,7 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
     }
     if (err != 0) {
         beep_times(3);
-        append_msg(QStringLiteral("Open COM port failure! / 打开串口失败!"));
-        append_msg(QStringLiteral("The COM port opened by another Program or no the COM port."));
-        append_msg(QStringLiteral("Chinese:串口已被其它程序打开或该串口不存在。"));
+        append_port_open_failure();
         set_button_state(3);
         return -1;
     }

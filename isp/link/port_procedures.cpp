@@ -60,6 +60,31 @@ int16_t frmMain::open_port_checked() {
     return MSComm1->PortOpen() ? 0 : -1;
 }
 
+int frmMain::set_port_and_settings(const QString &settings) {
+    const int err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
+    return err != 0 ? err : MSComm1->setSettings(settings);
+}
+
+int frmMain::open_port_at(const QString &settings) {
+    const int err = set_port_and_settings(settings);
+    return err != 0 ? err : MSComm1->setPortOpen(true);
+}
+
+void frmMain::append_port_open_failure() {
+    append_msg(QStringLiteral("Open COM port failure! / 打开串口失败!"));
+    append_msg(QStringLiteral("The COM port opened by another Program or no the COM port."));
+    append_msg(QStringLiteral("Chinese:串口已被其它程序打开或该串口不存在。"));
+}
+
+void frmMain::write_command_bytes(const std::vector<uint8_t> &bytes) {
+    if (!MSComm1->PortOpen())
+        return;
+    wait_output_queue();
+    MSComm1->Output(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    wait_output_queue();
+}
+
 int16_t frmMain::close_port(int *error) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (MSComm1->PortOpen()) {

@@ -57,7 +57,7 @@ int16_t frmMain::send_program_frame(uint32_t address, uint16_t count, bool retry
         MSComm1->setOutBufferCount(0);
         Timer7->stop();
         flush_input();
-        wait_on_timer(Timer7, set_answer_timeout(), {&demo_stop, &demo_reply_ok});
+        wait_on_timer(Timer7, set_answer_timeout(), {&demo_stop, &demo_reply_ok, &stop_requested});
         if (demo_reply_ok) {
             reply_ok = kSet;
             const auto reply = get_rx_frame(held);

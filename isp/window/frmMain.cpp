@@ -66,6 +66,11 @@ void frmMain::set_long_wait_scale(double scale) {
             t->setTimeScale(scale);
 }
 
+void frmMain::set_answer_wait_scale(double scale) {
+    for (IspTimer *t : {Timer1, Timer7})
+        t->setTimeScale(scale, kShortestScaledAnswerWaitMs);
+}
+
 std::array<QRadioButton *, 2> &frmMain::OptionRow(int row) {
     switch (row) {
     case 0:

@@ -51,6 +51,11 @@ class frmMain : public QWidget, public WindowState {
     // Speeds up the long timers (Timer3, Timer4, Timer9, Timer10, Timer11, Timer_beep, TimerUnload)
     // for tests; 1.0 is the product's timing.
     void set_long_wait_scale(double scale);
+    // Speeds up the answer waits (Timer1, Timer7) for tests, down to kShortestScaledAnswerWaitMs:
+    // a test of a chip that never answers need not wait out 5 s erase waits, while an answer that
+    // a peer gives at once still arrives in time.
+    void set_answer_wait_scale(double scale);
+    static constexpr int kShortestScaledAnswerWaitMs = 200;
     // Busy-loop passes that calibrate_cpu_loop times (100,000,001 in the product).
     int64_t calibration_passes = 100000000;
 
@@ -390,14 +395,47 @@ class frmMain : public QWidget, public WindowState {
     int16_t connect_and_erase(); // -1 connected, accepted and erased
     void report_clock();
     void report_stop(); // one beep and the stop line of the connect and erase steps
+    // The chip is not the model chosen: three beeps, the line, idle buttons, the file unloaded
+    // (it was read for the wrong model) and the message box.
+    void report_wrong_chip_type();
     void comReadChipLock_Click();
     void comWrite_Click();
-    // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip.
+    // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip. The click
+    // takes the operation guard and runs the sequence; the custom command runs the sequence inside
+    // its own guard.
     void comDownload_Click(int Index);
+    void download_sequence(int Index);
     // The report, counter and beep of a good chip, then the next serial number. False when the
     // next number was refused: the run must end before another chip is programmed.
     bool report_chip_done();
     void count_down_to_next_chip();
+    // The custom download command: its bytes at the page's settings, then a Download.
+    void comSendUserCode_Click();
+    // ISP DEMO download through the demo loader program in the chip's own flash: one chip or chip
+    // after chip (isp/download/demo_download.cpp). The three steps return -1 on success.
+    void com_Demo_DownLoad_Click();
+    void com_Demo_Re_DownLoad_Click();
+    void demo_download(bool repeat);
+    int16_t demo_connect();
+    int16_t demo_read_chip_code();
+    int16_t demo_erase();
+    // True once either Stop or the window's close has reached the ISP DEMO run; it then leaves
+    // demo_stop set, so the exchanges that clear it cannot wipe the Stop before the run ends.
+    bool demo_stop_seen();
+    // Sends the custom pre-command of the ISP DEMO page; false when the port would not open.
+    bool send_demo_pre_command();
+    // A demo step that got no answer: three beeps, `line` with the end time, and the Stop routine.
+    void end_failed_demo_step(const QString &line);
+    // The serial settings text of a row of four lists ("38400,E,8,1").
+    QString row_settings_text(const std::array<QComboBox *, 4> &row) const;
+    // Sets the port number and `settings` (the port closed); then also opens the port. The first
+    // error, 0 when done.
+    int set_port_and_settings(const QString &settings);
+    int open_port_at(const QString &settings);
+    // Writes `bytes` in one write once the output queue is empty, and waits for it to drain.
+    void write_command_bytes(const std::vector<uint8_t> &bytes);
+    // The three lines of a port that would not open.
+    void append_port_open_failure();
     // Start-up reads the "Settings" section once; the deferred save (Timer3) writes it.
     void load_settings();
     void load_user_code_settings();

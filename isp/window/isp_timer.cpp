@@ -1,5 +1,6 @@
 #include "window/isp_timer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace isp {
@@ -13,9 +14,9 @@ IspTimer::IspTimer(const QString &name, int interval_ms, bool scalable, QObject 
 }
 
 int IspTimer::effective(int ms) const {
-    if (!scalable_ || scale_ == 1.0 || ms <= 0)
+    if (scale_ == 1.0 || ms <= 0)
         return ms;
-    return std::max(1, static_cast<int>(std::lround(ms * scale_)));
+    return std::max(std::min(ms, floor_ms_), static_cast<int>(std::lround(ms * scale_)));
 }
 
 void IspTimer::setIntervalMs(int ms) {
@@ -40,8 +41,9 @@ void IspTimer::arm(int ms) {
     start();
 }
 
-void IspTimer::setTimeScale(double scale) {
+void IspTimer::setTimeScale(double scale, int floor_ms) {
     scale_ = scale > 0 ? scale : 1.0;
+    floor_ms_ = std::max(1, floor_ms);
     setInterval(effective(interval_ms_));
 }
 

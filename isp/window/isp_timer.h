@@ -3,7 +3,8 @@
 // after the first), while `arm()` restarts it so a wait always gets its full interval.
 //
 // Long timers (hints, countdowns, confirmations, beeps, deferred saves and unloads) can be sped up
-// for tests with a time scale; the intervals the window sets stay the product's values.
+// for tests with a time scale; the intervals the window sets stay the product's values. The answer
+// waits can be scaled as well, but never below a floor that a peer's answer needs.
 #pragma once
 
 #include <QTimer>
@@ -27,8 +28,11 @@ class IspTimer : public QTimer {
     void arm(int ms = 0);
     bool running() const { return isActive(); }
 
+    // Whether the window's long-wait scale applies (set_long_wait_scale).
     bool scalable() const { return scalable_; }
-    void setTimeScale(double scale);
+    // Runs each interval at `scale` times its length, but an interval above floor_ms never below
+    // floor_ms (and one up to floor_ms as it is).
+    void setTimeScale(double scale, int floor_ms = 1);
 
   private:
     int effective(int ms) const;
@@ -36,6 +40,7 @@ class IspTimer : public QTimer {
     int interval_ms_;
     bool scalable_;
     double scale_ = 1.0;
+    int floor_ms_ = 1;
 };
 
 } // namespace isp

@@ -2,6 +2,7 @@
 // written 500 ms after a change by the deferred save, and the events that start that save.
 #include "window/frmMain.h"
 
+#include "download/hex_command.h"
 #include "link/legacy_numbers.h"
 #include "window/settings_store.h"
 
@@ -85,6 +86,11 @@ std::array<QComboBox *, 4> frmMain::demo_download_boxes() const {
 std::array<QComboBox *, 4> frmMain::demo_user_code_boxes() const {
     return {cob_DEMO_UserCode_Baud, cob_DEMO_UserCode_Parity, cob_DEMO_UserCode_DataBits,
             cob_DEMO_UserCode_StopBits};
+}
+
+QString frmMain::row_settings_text(const std::array<QComboBox *, 4> &row) const {
+    return download::serial_settings_text(row[0]->currentText(), row[1]->currentText(), row[2]->currentText(),
+                                          row[3]->currentText());
 }
 
 void frmMain::load_settings() {

@@ -26,6 +26,9 @@ void frmMain::wire_handlers() {
     connect(comDownload[1], &QPushButton::clicked, this, [this] { comDownload_Click(1); });
     connect(comReadChipLock, &QPushButton::clicked, this, [this] { comReadChipLock_Click(); });
     connect(comWrite, &QPushButton::clicked, this, [this] { comWrite_Click(); });
+    connect(comSendUserCode, &QPushButton::clicked, this, [this] { comSendUserCode_Click(); });
+    connect(com_Demo_DownLoad, &QPushButton::clicked, this, [this] { com_Demo_DownLoad_Click(); });
+    connect(com_Demo_Re_DownLoad, &QPushButton::clicked, this, [this] { com_Demo_Re_DownLoad_Click(); });
     wire_settings_triggers();
 }
 

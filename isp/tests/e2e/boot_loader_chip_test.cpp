@@ -1,18 +1,11 @@
 // The simulated boot loader on its own, driven by hand-written frames from the tool's side of the
 // line, so that the end-to-end tests can trust it.
 #include "peers/boot_loader_chip.h"
-
-#include <asm/ioctls.h>
-#include <asm/termbits.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
+#include "support/tool_end.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace peers {
 namespace {
@@ -20,60 +13,18 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-// The tool's end of the line, set raw at a given rate.
-class ToolEnd {
-  public:
-    explicit ToolEnd(const PtyPair &pty) {
-        fd_ = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        setRate(1200);
-    }
-    ~ToolEnd() { ::close(fd_); }
-    void setRate(unsigned baud) {
-        struct termios2 t {};
-        ioctl(fd_, TCGETS2, &t);
-        t.c_iflag = 0;
-        t.c_oflag = 0;
-        t.c_lflag = 0;
-        t.c_cflag = (t.c_cflag & ~(CBAUD | CSIZE | PARENB)) | BOTHER | CS8 | CREAD | CLOCAL;
-        t.c_ispeed = t.c_ospeed = baud;
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        ioctl(fd_, TCSETS2, &t);
-    }
-    void send(const Bytes &b) { ASSERT_EQ(::write(fd_, b.data(), b.size()), ssize_t(b.size())); }
-    Bytes receive(std::chrono::milliseconds wait) {
-        Bytes out;
-        auto deadline = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 5) > 0) {
-                uint8_t buf[512];
-                ssize_t n = ::read(fd_, buf, sizeof buf);
-                if (n > 0)
-                    out.insert(out.end(), buf, buf + n);
-            } else if (!out.empty()) {
-                break;
-            }
-        }
-        return out;
-    }
-    Bytes exchange(const Bytes &frame, std::chrono::milliseconds wait = 300ms) {
-        send(frame);
-        return receive(wait);
-    }
-    Bytes wakeUp() {
-        for (int i = 0; i < 50; ++i) {
-            send({0x7F, 0x7F});
-            Bytes r = receive(20ms);
-            if (!r.empty())
-                return r;
-        }
-        return {};
-    }
+using ToolEnd = qvx_test::ToolEnd;
 
-  private:
-    int fd_ = -1;
-};
+// Bursts of 0x7F, as the tool's handshake sends them, until the chip answers.
+Bytes wakeUp(ToolEnd &tool) {
+    for (int i = 0; i < 50; ++i) {
+        tool.send({0x7F, 0x7F});
+        Bytes r = tool.receive(20ms);
+        if (!r.empty())
+            return r;
+    }
+    return {};
+}
 
 Bytes reply(uint8_t cmd, Bytes payload = {}) {
     Bytes f = {0x68, 0, 0, cmd};
@@ -113,7 +64,7 @@ TEST(BootLoaderChip, AnswersTheBurstWithItsStatusFrame) {
     // The run command a Stop sends to an idle line is not a burst.
     tool.send({0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16});
     EXPECT_TRUE(tool.receive(50ms).empty());
-    Bytes s = tool.wakeUp();
+    Bytes s = wakeUp(tool);
     ASSERT_GE(s.size(), 28u);
     s.resize(28);
     EXPECT_EQ(s[0], 0x68);
@@ -135,7 +86,7 @@ TEST(BootLoaderChip, ServesCommandsAtItsRate) {
     PtyPair pty;
     BootLoaderChip chip(pty);
     ToolEnd tool(pty);
-    ASSERT_FALSE(tool.wakeUp().empty());
+    ASSERT_FALSE(wakeUp(tool).empty());
     tool.receive(30ms); // the rest of a burst's answer, if any
     EXPECT_EQ(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16}),
               (Bytes{0x68, 0x00, 0x06, 0x80, 0xEE, 0x16}));
@@ -185,7 +136,7 @@ TEST(BootLoaderChip, HearsNothingAtAnotherRateAndFollowsTheSwitch) {
         EXPECT_TRUE(tool.exchange({0x7F, 0x7F}, 20ms).empty());
     EXPECT_GT(chip.garbledBytesIn(), 0u);
     tool.setRate(1200);
-    ASSERT_FALSE(tool.wakeUp().empty());
+    ASSERT_FALSE(wakeUp(tool).empty());
     tool.receive(30ms);
 
     // Baud switch to 9600 (36 counts): sent at 1200, answered at 9600.
@@ -211,7 +162,7 @@ TEST(BootLoaderChip, BaudTestAnswersAtTheNewRateAndReturns) {
     m.clockHz = 22118400;
     BootLoaderChip chip(pty, m, faults);
     ToolEnd tool(pty);
-    ASSERT_FALSE(tool.wakeUp().empty());
+    ASSERT_FALSE(wakeUp(tool).empty());
     tool.receive(30ms);
     auto testFrame = [](int count) {
         int reload = 0x10000 - count;
@@ -256,7 +207,7 @@ TEST(BootLoaderChip, FaultsAndTheFrameHeader) {
     faults.rules = {{0x80, 2, Fault::NoAnswer}, {0x80, 3, Fault::BadSum}, {0x80, 5, Fault::Vanish}};
     BootLoaderChip chip(pty, m, faults);
     ToolEnd tool(pty);
-    ASSERT_FALSE(tool.wakeUp().empty());
+    ASSERT_FALSE(wakeUp(tool).empty());
     tool.receive(30ms);
     Bytes c80 = {0x46, 0xB9, 0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16};
     // Without the header the chip that asked for it does not listen.
@@ -268,7 +219,7 @@ TEST(BootLoaderChip, FaultsAndTheFrameHeader) {
     EXPECT_TRUE(tool.exchange(c80, 60ms).empty()); // 5th: gone
     EXPECT_TRUE(tool.exchange(c80, 60ms).empty());
     chip.powerOn();
-    EXPECT_FALSE(tool.wakeUp().empty());
+    EXPECT_FALSE(wakeUp(tool).empty());
 }
 
 } // namespace

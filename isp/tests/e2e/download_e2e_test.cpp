@@ -3,7 +3,7 @@
 #include "peers/boot_loader_chip.h"
 #include "image/serial_number.h"
 #include "peers/pty_pair.h"
-#include "support/window_fixture.h"
+#include "support/window_on_pty.h"
 #include "window/frmMain.h"
 
 #include <QCheckBox>
@@ -37,121 +37,17 @@ using peers::BootLoaderChip;
 using peers::ChipModel;
 using peers::PtyPair;
 
-// Runs `check` every few milliseconds while the window's job runs (inside its waits).
-class Watch {
-  public:
-    explicit Watch(std::function<void()> check) : check_(std::move(check)) {
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { check_(); });
-        timer_.start();
-    }
+using qvx_test::Watch;
 
-  private:
-    QTimer timer_;
-    std::function<void()> check_;
-};
-
-class DownloadE2E : public ::testing::Test {
+class DownloadE2E : public qvx_test::WindowOnPty {
   protected:
-    void SetUp() override {
-        qvx_test::ensure_app();
-        ASSERT_TRUE(settings_dir_.isValid());
-        ASSERT_TRUE(files_dir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir_.path());
-        line_ = std::make_unique<PtyPair>();
-        ::setenv("QVX_ISP_COM1", line_->slavePath().c_str(), 1);
-    }
-
-    void TearDown() override {
-        window_.reset();
-        chip_.reset();
-        line_.reset();
-        ::unsetenv("QVX_ISP_COM1");
-    }
+    void stop_peers() override { chip_.reset(); }
 
     void start_chip(ChipModel model = {}, peers::ChipFaults faults = {}) {
         chip_ = std::make_unique<BootLoaderChip>(*line_, model, std::move(faults));
     }
 
-    isp::frmMain &open_window() {
-        window_ = qvx_test::make_window(log_, 0.05);
-        window_->Form_Load();
-        return *window_;
-    }
-
-    void choose_model(const QString &name) {
-        const int index = window_->combMcuModel->findText(name);
-        ASSERT_GE(index, 0) << name.toStdString();
-        window_->combMcuModel->setCurrentIndex(index);
-        // The readers measure a file against the ranges of Step 1, which the deferred save shows.
-        while (window_->Timer3->running())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-
-    // An Intel-HEX file of `size` bytes from address 0 with a recognisable pattern.
-    QString write_hex_file(int size) {
-        image_.assign(size, 0);
-        for (int i = 0; i < size; ++i) {
-            image_[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
-        }
-        std::string text;
-        char field[16];
-        for (int at = 0; at < size; at += 16) {
-            const int n = std::min(16, size - at);
-            int sum = n + (at >> 8) + (at & 0xFF);
-            std::snprintf(field, sizeof field, "%02X", n);
-            text += std::string(":") + field;
-            std::snprintf(field, sizeof field, "%04X", at);
-            text += std::string(field) + "00";
-            for (int i = 0; i < n; ++i) {
-                std::snprintf(field, sizeof field, "%02X", image_[at + i]);
-                text += field;
-                sum += image_[at + i];
-            }
-            std::snprintf(field, sizeof field, "%02X", (256 - (sum & 0xFF)) & 0xFF);
-            text += std::string(field) + "\n";
-        }
-        text += ":00000001FF\n";
-        const QString path = files_dir_.path() + QStringLiteral("/firmware.hex");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.c_str());
-        return path;
-    }
-
-    void open_file(const QString &path) {
-        window_->seams.open_file_name = [path](const QString &, const QString &, const QString &) {
-            return path;
-        };
-        window_->comLoadFile->click();
-        ASSERT_TRUE(window_->file_loaded);
-    }
-
-    QString messages() const { return window_->textMsg->toPlainText(); }
-
-    // Serial number settings of page 5, then ticks the box (which arms it).
-    void arm_serial(const char *address, const char *bytes, const char *next, int format) {
-        window_->texAuto_Increase[0]->setText(QLatin1String(address));
-        window_->texAuto_Increase[1]->setText(QLatin1String(bytes));
-        window_->texAuto_Increase[2]->setText(QLatin1String(next));
-        window_->texAuto_Increase[3]->setText(QStringLiteral("1"));
-        window_->optAuto_Increase[static_cast<size_t>(format)]->setChecked(true);
-        window_->cheAuto_Increase->click();
-    }
-
-    QString stored(const QString &key) const {
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QVX_ISP"),
-                        QStringLiteral("QVX_ISP"));
-        return store.value(QStringLiteral("Settings/") + key).toString();
-    }
-
-    QTemporaryDir settings_dir_;
-    QTemporaryDir files_dir_;
-    std::unique_ptr<PtyPair> line_;
     std::unique_ptr<BootLoaderChip> chip_;
-    std::unique_ptr<isp::frmMain> window_;
-    std::vector<uint8_t> image_;
-    qvx_test::SeamLog log_;
 };
 
 TEST_F(DownloadE2E, DownloadProgramsTheFileCountsTheChipAndSavesTheCount) {
@@ -192,12 +88,8 @@ TEST_F(DownloadE2E, ReDownloadWritesTheNextSerialNumberIntoEachFreshChip) {
     std::vector<std::vector<uint8_t>> flashes;
     std::set<QString> countdown;
     Watch watch([&] {
-        const QString text = messages();
-        for (const char *n : {"2", "1"})
-            if (text.endsWith(QStringLiteral("Chinese:几秒钟后将继续下载下一个 MCU...  ") +
-                              QLatin1String(n)) &&
-                text.contains(QStringLiteral("Program succeed. / 下载成功.")))
-                countdown.insert(QLatin1String(n));
+        if (const QString seconds = countdown_shown(); !seconds.isEmpty())
+            countdown.insert(seconds);
         if (chip_->running() && flashes.size() < 3) {
             flashes.push_back(chip_->flash());
             if (flashes.size() < 3) {

@@ -45,6 +45,7 @@ TEST_F(CommControlPty, MissingDeviceIsAnInvalidPort) {
     qputenv("QVX_ISP_COM4", "/dev/nonexistent-qvx-port");
     ASSERT_EQ(port.setCommPort(4), 0);
     EXPECT_EQ(port.setPortOpen(true), CommControl::kErrPortInvalid);
+    EXPECT_TRUE(port.error_description(CommControl::kErrPortInvalid).contains("/dev/nonexistent-qvx-port"));
     EXPECT_FALSE(port.PortOpen());
     qunsetenv("QVX_ISP_COM4");
 }
@@ -111,6 +112,39 @@ TEST_F(CommControlPty, RateChangeIsSeenByThePeerAndRefusedRatesAreKept) {
     port.refuse_baud_rate(57600);
     EXPECT_EQ(port.setPortOpen(true), CommControl::kErrSetState);
     EXPECT_FALSE(port.PortOpen());
+}
+
+TEST_F(CommControlPty, SettingsALinuxPortCannotRunAreRefusedWithADescriptionOfTheSetting) {
+    ASSERT_EQ(port.setSettings("38400,e,8,1"), 0);
+    // 1.5 stop bits: refused on a closed and on an open port; the settings stay as they were.
+    EXPECT_EQ(port.setSettings("38400,n,8,1.5"), CommControl::kErrInvalidValue);
+    EXPECT_TRUE(port.error_description(CommControl::kErrInvalidValue).contains("1.5 stop bits"));
+    EXPECT_EQ(port.Settings(), "38400,e,8,1");
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    EXPECT_EQ(port.setSettings("9600,o,7,1.5"), CommControl::kErrInvalidValue);
+    EXPECT_EQ(port.Settings(), "38400,e,8,1");
+    EXPECT_EQ(pty.lineSpeed(), 38400u);
+    ASSERT_EQ(port.setPortOpen(false), 0);
+
+    // A rate the adapter cannot run (12800, 11520 on many USB adapters) names the rate.
+    port.refuse_baud_rate(12800);
+    EXPECT_EQ(port.setSettings("12800,n,8,1"), CommControl::kErrInvalidValue);
+    EXPECT_TRUE(port.error_description(CommControl::kErrInvalidValue).contains("12800 baud"));
+    // Found out only when the port opens: the open fails and says which settings.
+    port.clear_refused_rates();
+    ASSERT_EQ(port.setSettings("11520,n,8,1"), 0);
+    port.refuse_baud_rate(11520);
+    EXPECT_EQ(port.setPortOpen(true), CommControl::kErrSetState);
+    EXPECT_TRUE(port.error_description(CommControl::kErrSetState).contains("11520,n,8,1"));
+    EXPECT_FALSE(port.PortOpen());
+
+    EXPECT_EQ(port.setSettings("fast,n,8,1"), CommControl::kErrInvalidValue);
+    EXPECT_TRUE(port.error_description(CommControl::kErrInvalidValue).contains("fast,n,8,1"));
+    EXPECT_EQ(port.setCommPort(9), CommControl::kErrPortInvalid);
+    EXPECT_TRUE(port.error_description(CommControl::kErrPortInvalid).contains("COM1 to COM8"));
+    // Another error than the last one gets its general text.
+    EXPECT_FALSE(port.error_description(CommControl::kErrWrite).isEmpty());
+    EXPECT_TRUE(port.error_description(0).isEmpty());
 }
 
 TEST_F(CommControlPty, FrameWrittenJustBeforeCloseArrivesWhole) {

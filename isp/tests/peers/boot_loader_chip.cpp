@@ -1,18 +1,7 @@
 #include "peers/boot_loader_chip.h"
 
-// termios2 gives the exact rate the tool set, also for rates without a Bxxx constant (28800, ...).
-#include <asm/ioctls.h>
-#include <asm/termbits.h>
-#include <cerrno>
 #include <cmath>
-#include <deque>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
-#include <time.h>
-#include <unistd.h>
-
-extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace peers {
 
@@ -41,10 +30,7 @@ int ReceivedFrame::kind() const {
 }
 
 BootLoaderChip::BootLoaderChip(PtyPair &line, ChipModel model, ChipFaults faults)
-    : line_(line), model_(model), faults_(std::move(faults)), flash_(0x10000, 0xFF) {
-    // A descriptor of our own on the tool's side, opened before the tool claims the port, to read
-    // the rate the tool sets.
-    speed_fd_ = ::open(line_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    : line_(line), tool_(line, this), model_(model), faults_(std::move(faults)), flash_(0x10000, 0xFF) {
     options_ = model_.options;
     powered_ = model_.poweredAtStart;
     thread_ = std::thread([this] { run(); });
@@ -54,8 +40,6 @@ BootLoaderChip::~BootLoaderChip() {
     quit_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (speed_fd_ >= 0)
-        ::close(speed_fd_);
 }
 
 void BootLoaderChip::powerOn() {
@@ -152,21 +136,8 @@ void BootLoaderChip::work(std::chrono::milliseconds time) {
     work_seconds_ += std::chrono::duration<double>(time).count();
 }
 
-unsigned BootLoaderChip::toolRate() const {
-    for (int attempt = 0; attempt < 3 && speed_fd_ >= 0; ++attempt) {
-        struct termios2 t {};
-        if (ioctl(speed_fd_, TCGETS2, &t) == 0)
-            return last_rate_ = t.c_ospeed;
-    }
-    // No reading: the rate has not changed as far as we know.
-    const unsigned known = last_rate_;
-    return known ? known : line_.lineSpeed();
-}
-
 bool BootLoaderChip::ratesAgree(double chip, unsigned tool) const {
-    if (tool == 0 || chip <= 0)
-        return false;
-    return std::fabs(chip - tool) / tool * 100 <= model_.uartTolerancePercent;
+    return ToolLine::ratesAgree(chip, tool, model_.uartTolerancePercent);
 }
 
 bool BootLoaderChip::wantsHeader() const {
@@ -176,64 +147,11 @@ bool BootLoaderChip::wantsHeader() const {
 void BootLoaderChip::run() {
     // Line times are tens of microseconds: sleeps must not be stretched by the default timer slack.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    // The line carries no time stamps: bytes that arrive may have been written before the tool's
-    // latest rate change. Bytes count as clean when the chip's rate agrees with a rate the tool had
-    // since the chip last found the line empty (they were written after that), or during the last
-    // 50 ms (for a chip thread that was kept waiting by a busy machine). The rate is sampled every
-    // 0.2 ms; the tool always stays at a rate for a while before it writes there.
-    struct Sample {
-        Clock::time_point at;
-        unsigned rate;
-    };
-    std::deque<Sample> recent;
-    std::vector<unsigned> sinceEmpty;
-    const auto window = std::chrono::milliseconds(50);
-    auto note = [&](unsigned r) {
-        const auto now = Clock::now();
-        if (recent.empty() || recent.back().rate != r)
-            recent.push_back({now, r});
-        else
-            recent.back().at = now;
-        while (recent.size() > 1 && now - recent.front().at > window)
-            recent.pop_front();
-        if (sinceEmpty.empty() || sinceEmpty.back() != r)
-            sinceEmpty.push_back(r);
-    };
     while (!quit_) {
-        note(toolRate());
-        pollfd p{line_.masterFd(), POLLIN, 0};
-        timespec pause{0, 200000};
-        int ready = ppoll(&p, 1, &pause, nullptr);
-        if (ready == 0) {
-            sinceEmpty.assign(1, recent.back().rate);
+        const std::vector<uint8_t> bytes = tool_.poll(std::chrono::microseconds(200));
+        if (bytes.empty())
             continue;
-        }
-        if (ready < 0)
-            continue;
-        if (!(p.revents & POLLIN)) {
-            // Hang-up or error conditions while the tool has the port closed: wait them out.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        uint8_t buf[4096];
-        ssize_t n = ::read(line_.masterFd(), buf, sizeof buf);
-        if (n <= 0)
-            continue;
-        note(toolRate());
-        std::vector<uint8_t> bytes(buf, buf + n);
-        double rate;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            rate = rate_;
-        }
-        const auto now = Clock::now();
-        bool clean = false;
-        for (const Sample &s : recent)
-            clean = clean || (now - s.at <= window && ratesAgree(rate, s.rate));
-        for (unsigned r : sinceEmpty)
-            clean = clean || ratesAgree(rate, r);
-        sinceEmpty.assign(1, recent.back().rate);
-        onBytes(bytes, clean);
+        onBytes(bytes, tool_.writtenAt(chipRate(), model_.uartTolerancePercent));
     }
 }
 

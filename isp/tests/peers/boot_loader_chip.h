@@ -20,7 +20,9 @@
 // until it is powered on again.
 #pragma once
 
+#include "peers/peer_faults.h"
 #include "peers/pty_pair.h"
+#include "peers/tool_line.h"
 
 #include <array>
 #include <atomic>
@@ -50,17 +52,6 @@ struct ChipModel {
     bool poweredAtStart = true; // false: the chip says nothing until powerOn()
     std::chrono::milliseconds answerDelay{8};
     std::chrono::milliseconds eraseTime{20};
-};
-
-// A frame kind for fault rules: a command byte, or any program frame.
-inline constexpr int kProgramFrame = 0x100;
-
-enum class Fault { NoAnswer, BadSum, Vanish };
-
-struct FaultRule {
-    int kind = 0;       // command byte or kProgramFrame
-    int occurrence = 1; // the n-th frame of that kind (1-based)
-    Fault fault = Fault::NoAnswer;
 };
 
 struct ChipFaults {
@@ -111,7 +102,7 @@ class BootLoaderChip {
 
   private:
     void run();
-    unsigned toolRate() const;
+    unsigned toolRate() const { return tool_.rate(); }
     bool ratesAgree(double chip, unsigned tool) const;
     void onBytes(const std::vector<uint8_t> &bytes, bool clean);
     void onFrame(ReceivedFrame frame);
@@ -124,8 +115,7 @@ class BootLoaderChip {
     bool wantsHeader() const;
 
     PtyPair &line_;
-    int speed_fd_ = -1;
-    mutable std::atomic<unsigned> last_rate_{0};
+    ToolLine tool_;
     ChipModel model_;
     ChipFaults faults_;
     std::thread thread_;

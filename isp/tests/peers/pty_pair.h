@@ -3,6 +3,7 @@
 // through the master's terminal settings, so a peer can follow (or refuse) rate changes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,16 @@ class PtyPair {
     // Reads until `count` bytes arrived or the time-out passed.
     std::vector<uint8_t> readExactly(size_t count, std::chrono::milliseconds timeout);
 
+    // Which simulated program reads the line: a chip runs one program at a time (its user program,
+    // then the boot loader or ISP DEMO program it jumps into). Null lets every peer read.
+    void setReader(const void *reader) { reader_ = reader; }
+    bool mayRead(const void *who) const {
+        const void *r = reader_;
+        return r == nullptr || r == who;
+    }
+
   private:
+    std::atomic<const void *> reader_{nullptr};
     int master_fd_ = -1;
     int slave_keep_fd_ = -1; // keeps the slave side alive while the tool closes and reopens it
     std::string slave_path_;

@@ -42,6 +42,27 @@ TEST_F(Waits, ScaleShortensLongTimersOnly) {
     EXPECT_EQ(w->Timer1->interval(), 1000);
 }
 
+TEST_F(Waits, AnswerWaitsScaleDownToTheirFloorOnly) {
+    w->set_answer_wait_scale(0.1);
+    const struct {
+        int ms;
+        int runs;
+    } cases[] = {{5000, 500}, {2000, 200}, {1500, 200}, {200, 200}, {50, 50}, {3, 3}};
+    for (const auto &c : cases) {
+        w->Timer7->arm(c.ms);
+        EXPECT_EQ(w->Timer7->interval(), c.runs) << c.ms;
+        EXPECT_EQ(w->Timer7->intervalMs(), c.ms);
+    }
+    w->Timer1->arm(1000);
+    EXPECT_EQ(w->Timer1->interval(), 200);
+    EXPECT_EQ(w->Timer6->interval(), 200); // pauses are not answer waits
+    w->set_long_wait_scale(0.5);           // nor do the long timers touch them
+    w->Timer7->arm(5000);
+    EXPECT_EQ(w->Timer7->interval(), 500);
+    w->set_answer_wait_scale(1.0);
+    EXPECT_EQ(w->Timer7->interval(), 5000);
+}
+
 TEST_F(Waits, FlagAlreadySetEndsTheWaitAtOnce) {
     w->reply_ok = kSet;
     QElapsedTimer t;
