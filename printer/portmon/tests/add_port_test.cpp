@@ -6,6 +6,7 @@
 
 #include <cpl.h>
 #include <winapi_sim_faults.h>
+#include <winapi_sim_security.h>
 #include <language_resource_ids.h>
 
 namespace {
@@ -161,6 +162,8 @@ TEST_F(AddPortTest, ANewFileIsCreatedAsTheClientAndKeptOnlyWhenThePortIsAdded) {
     EXPECT_TRUE(opens[0].created);
     EXPECT_TRUE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\spool.prn")));
     EXPECT_EQ(ReadHostFile(u"C:\\spool.prn"), "");
+    // The client (an administrator) owns it, not the spooler's SYSTEM.
+    EXPECT_EQ(winapi_sim::FileOwner(u"C:\\spool.prn"), "BA");
 
     // The spooler knows the name already: the file made to try it goes again.
     winapi_sim::ScriptUser({TypeText(202, u"C:\\listed.prn"), ClickButton(IDOK)});
@@ -183,6 +186,23 @@ TEST_F(AddPortTest, AFileNameThatCannotBeEnteredInWinIniIsNotAddedAndItsFileGoes
     EXPECT_EQ(WinIniPorts().size(), 3u);
     EXPECT_EQ(ListedPorts().size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\spool.prn")));
+    ExpectInputDetached();
+}
+
+TEST_F(AddPortTest, AUserCreatesTheTrialFileButCannotAddAPort) {
+    // A normal user may create files on drive C: but not change win.ini: the port is refused,
+    // and the file the user's name made goes again.
+    winapi_sim::SetPrinterClient(winapi_sim::Account::User);
+    winapi_sim::ClearFileOpens();
+    winapi_sim::ScriptUser({TypeText(202, u"C:\\mine.prn"), ClickButton(IDOK)});
+    SetLastError(0);
+    EXPECT_FALSE(AddPort());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    auto opens = winapi_sim::FileOpens();
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_TRUE(opens[0].asClient && opens[0].created);
+    EXPECT_FALSE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\mine.prn")));
+    EXPECT_EQ(WinIniPorts().size(), 3u);
     ExpectInputDetached();
 }
 
