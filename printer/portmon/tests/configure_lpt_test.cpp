@@ -4,10 +4,8 @@
 #include <thread>
 
 #include <language_resource_ids.h>
-#include <winapi_sim_hardware.h>
 
 #include "configure_lpt_port.h"
-#include "lpt_machine.h"
 
 namespace {
 
@@ -17,7 +15,7 @@ class ConfigureLptTest : public MonitorTest {
   protected:
     void SetUp() override {
         MonitorTest::SetUp();
-        PutPlainLpt2();
+        PutParallelPortLpt2();
     }
     DWORD Pending(const char16_t *name) {
         HKEY key;

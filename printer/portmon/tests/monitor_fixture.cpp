@@ -1,9 +1,13 @@
 #include "monitor_fixture.h"
 
+#include "lpt_machine.h"
+
 #include <fstream>
 #include <iterator>
 
 #include "port_list.h"
+
+#include <winapi_sim_hardware.h>
 
 std::string ReadHostFile(const std::u16string &windowsPath) {
     std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
@@ -53,6 +57,10 @@ void MonitorTest::PutDword(const std::u16string &value, DWORD data) {
 
 void MonitorTest::DeleteValue(const std::u16string &value) {
     DeleteProductValue(value);
+}
+
+void MonitorTest::PutParallelPortLpt2() {
+    PutPlainLpt2();
 }
 
 bool MonitorTest::Attach() {
