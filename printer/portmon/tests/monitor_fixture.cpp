@@ -1,13 +1,10 @@
 #include "monitor_fixture.h"
 
-#include "lpt_machine.h"
-
 #include <fstream>
 #include <iterator>
 
+#include "lpt_machine.h"
 #include "port_list.h"
-
-#include <winapi_sim_hardware.h>
 
 std::string ReadHostFile(const std::u16string &windowsPath) {
     std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
