@@ -276,6 +276,31 @@ TEST(Sheet, TheListIsPaintedWithTheSelectedNameHighlighted) {
     EXPECT_EQ(DeviceContextsInUse(), 0);
 }
 
+TEST(Sheet, TheConflictListsAreBlackOnGrey) {
+    LptMachine m;
+    PutPlainLpt2();
+    ClearDrawCalls();
+    RunSheet(m, {SelectSheetPage(1), PaintControl(IDC_CONFLICT_LIST), ClickButton(IDC_CHANGE_BUTTON),
+                 PaintControl(IDC_CONFLICT_LIST), PaintControl(IDC_IRQ_COMBO), ClickButton(IDCANCEL),
+                 ClickButton(IDCANCEL)});
+    std::vector<DrawCall> fills, texts;
+    for (const DrawCall &c : DrawCalls())
+        (c.kind == DrawCall::FillRect ? fills : texts).push_back(c);
+    // The page's list and the IRQ dialog's: the sheet's grey brush, the text black on grey.
+    ASSERT_EQ(fills.size(), 2u);
+    for (const DrawCall &fill : fills) {
+        EXPECT_EQ(fill.windowId, IDC_CONFLICT_LIST);
+        EXPECT_EQ(fill.brushColor, RGB(192, 192, 192));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    for (const DrawCall &text : texts) {
+        EXPECT_EQ(text.text, Text(IDS_CONFLICT_NONE));
+        EXPECT_EQ(text.textColor, RGB(0, 0, 0));
+        EXPECT_EQ(text.bkColor, RGB(192, 192, 192));
+    }
+    EXPECT_EQ(GdiObjectsInUse(), 0) << "the brush is deleted with the sheet";
+}
+
 TEST(FitText, CutsCharacterByCharacterAndKeepsOne) {
     HDC dc = GetDC(nullptr);
     struct Case {
