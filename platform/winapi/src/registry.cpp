@@ -344,6 +344,15 @@ FILETIME LastWriteTime(const fs::path &folder) {
     return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
 }
 
+// What a call on an open key does first, with the registry lock held: the key's folder, and
+// the rights the call needs of the handle.
+LSTATUS KeyFolderFor(HKEY hKey, REGSAM needed, fs::path *folder) {
+    REGSAM access;
+    if (LSTATUS status = KeyStatus(hKey, folder, &access))
+        return status;
+    return (access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 } // namespace
 
 namespace winapi_internal {
@@ -437,11 +446,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
     if (!v)
         return ERROR_FILE_NOT_FOUND;
@@ -458,11 +464,8 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
         return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
     return WriteValue(folder, name, dwType, lpData, cbData) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -472,11 +475,8 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
         return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::error_code ec;
     return fs::remove(ValueFile(folder, lpValueName), ec) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -511,11 +511,8 @@ extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName,
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_ENUMERATE_SUB_KEYS, &folder))
         return status;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     if (lpName == nullptr || lpcchName == nullptr)
         return ERROR_INVALID_PARAMETER;
     std::vector<fs::path> keys = SubKeys(folder);
@@ -542,11 +539,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
     std::vector<StoredValue> values = Values(folder);
@@ -572,11 +566,8 @@ extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::vector<fs::path> keys = SubKeys(folder);
     std::vector<StoredValue> values = Values(folder);
     DWORD longestKey = 0, longestName = 0, longestData = 0;
@@ -614,6 +605,5 @@ extern "C" LSTATUS WINAPI RegFlushKey(HKEY hKey) {
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    return KeyFolder(hKey, &folder, &access) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return KeyFolderFor(hKey, 0, &folder);
 }
