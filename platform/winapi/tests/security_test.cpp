@@ -211,6 +211,18 @@ TEST_F(Security, SemaphoresWithoutDescriptorGetTheCreatorsDefaults) {
     CloseHandle(nullDacl);
 }
 
+TEST_F(Security, AnEmptyDaclLetsNobodyInButTheOwnerToChangeIt) {
+    Descriptor nobody({});
+    HANDLE created = CreateSemaphoreW(&nobody.sa, 1, 1, WSTR("Nobody"));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(OpenSemaphoreW(SYNCHRONIZE, FALSE, WSTR("Nobody")), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    HANDLE owner = OpenSemaphoreW(READ_CONTROL | WRITE_DAC, FALSE, WSTR("Nobody"));
+    EXPECT_NE(owner, nullptr);
+    CloseHandle(owner);
+    CloseHandle(created);
+}
+
 TEST_F(Security, TheMachinesHivesAreChangedByAdministratorsOnly) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\Vorta"), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -283,6 +295,32 @@ TEST_F(Security, TheWindowsFolderIsChangedByAdministratorsOnlyAndNewFilesHaveOwn
     }
     EXPECT_EQ(winapi_sim::FileOwner(u"C:\\WINNT\\spool.log"), "SY");
     EXPECT_TRUE(DeleteFileW(WSTR("C:\\WINNT\\system32\\NEW.DLL")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServiceManager, OnlyAdministratorsAndSystemGetAllAccess) {
+    winapi_sim::ScopedRoot root;
+    for (Account account : {Account::Administrator, Account::System, Account::User}) {
+        ActAs as(account);
+        SetLastError(0);
+        SC_HANDLE all = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        EXPECT_EQ(all != nullptr, account != Account::User);
+        if (all == nullptr)
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+        else
+            EXPECT_TRUE(CloseServiceHandle(all));
+        // Everyone may connect and list the services.
+        SC_HANDLE connect =
+            OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+        ASSERT_NE(connect, nullptr);
+        EXPECT_TRUE(CloseServiceHandle(connect));
+        EXPECT_FALSE(CloseServiceHandle(connect));
+    }
+    EXPECT_EQ(OpenSCManagerW(WSTR("\\\\OTHER"), nullptr, SC_MANAGER_CONNECT), nullptr);
+    EXPECT_EQ(OpenSCManagerW(nullptr, WSTR("ServicesFailed"), SC_MANAGER_CONNECT), nullptr);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "monitor_entries.h"
 #include "monitor_state.h"
+#include "monitor_machine.h"
 #include "printer_table_writer.h"
 
 class MonitorTest : public ::testing::Test {
@@ -34,6 +35,9 @@ class MonitorTest : public ::testing::Test {
     void PutBlob(const std::u16string &value, const std::vector<uint8_t> &blob);
     void PutDword(const std::u16string &value, DWORD data);
     void DeleteValue(const std::u16string &value);
+    // A machine with one parallel port: LPT2 at 0x278, which the PnP BIOS does not describe,
+    // with IRQ 7 and DMA 3 in use and pending.
+    void PutParallelPortLpt2();
     // Loads the monitor as the spooler does and builds the port list.
     bool Attach();
 
@@ -58,10 +62,6 @@ class MonitorTest : public ::testing::Test {
     bool attached_ = false;
 };
 
-// The product-line and general tables most tests use.
-std::vector<TableRecord> ProductLineTable();
-std::vector<TableRecord> GeneralTable();
-std::u16string U(const char *text);
 // The bytes of a file of the simulated machine.
 std::string ReadHostFile(const std::u16string &windowsPath);
 // The help a dialog of the monitor asked for: contextCalls times "WINDOWS.HLP>proc4" at the
