@@ -52,6 +52,9 @@ inline constexpr int64_t kDrainLongestSleepUs = 500;
 inline constexpr int kPortOpenTries = 3;  // open_port: opens until the port reports open
 inline constexpr int kPortCloseTries = 3; // close_port
 inline constexpr int kExitCloseTries = 2; // close_port_on_exit, after close_port at unload
+// The gap before each paced program-frame byte, in bit times at the line rate (six bit times are
+// about 52 us at 115200 baud), stretched when the chip's real rate lies below the nominal one.
+inline constexpr double kPacedByteGapBits = 6;
 // send_sum's busy-loop passes before the sum byte (send_byte pauses on Timer6 instead).
 inline constexpr int64_t kSumPauseLoops = 1001;
 // Passes of the empty loop calibrate_cpu_loop times at start-up (it runs one more).
