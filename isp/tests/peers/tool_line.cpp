@@ -87,6 +87,11 @@ std::vector<uint8_t> ToolLine::poll(std::chrono::microseconds pause) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return {};
     }
+    // Bytes this read leaves on the line were written after it began, at the rate sampled just
+    // before it or at a later one: the next read is judged from this sample on, not from the one
+    // after the read (the tool may close its port, and fall back to another rate, in between).
+    note(rate());
+    const unsigned before_read = recent_.back().rate;
     uint8_t buf[4096];
     const ssize_t n = ::read(line_.masterFd(), buf, sizeof buf);
     if (n <= 0)
@@ -98,7 +103,9 @@ std::vector<uint8_t> ToolLine::poll(std::chrono::microseconds pause) {
         for (const Sample &s : recent_)
             if (now - s.at <= kRecentWindow)
                 last_rates_.push_back(s.rate);
-    since_empty_.assign(1, recent_.back().rate);
+    since_empty_.assign(1, before_read);
+    if (recent_.back().rate != before_read)
+        since_empty_.push_back(recent_.back().rate);
     longest_gap_since_empty_ = {};
     return std::vector<uint8_t>(buf, buf + n);
 }

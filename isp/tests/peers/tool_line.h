@@ -3,8 +3,10 @@
 //
 // A pseudo-terminal carries no time stamps: bytes that arrive may have been written before the
 // tool's latest rate change. Bytes count as written at a rate when the tool had that rate at some
-// moment since the peer last found the line empty (they were written after that). The rate is
-// sampled at every poll; the tool always stays at a rate for a while before it writes there. When
+// moment since the peer last found the line empty or began its last read (they were written after
+// that); the tool may write its last frame and close its port, which falls back to another rate,
+// between two of the peer's reads. The rate is sampled at every poll and just before every read;
+// the tool always stays at a rate for a while before it writes there. When
 // a busy machine kept the peer's thread from sampling for a while since then, the rates of the last
 // 50 ms count as well: the tool may have had another one in the gap.
 //
