@@ -248,8 +248,14 @@ bool CommControl::drain_output() {
     for (;;) {
         port_.flush();
         const int queued = OutBufferCount();
-        if (queued == 0)
+        if (queued == 0) {
+            // The queues count no byte the UART (or a USB adapter) still holds. Closing restores the
+            // settings the port had before it was opened, and the next rate follows at once: both
+            // would garble the last frame, the run command or a baud switch, on its way out.
+            // Without flow control the hardware sends them within their wire time.
+            ::tcdrain(static_cast<int>(port_.handle()));
             return true;
+        }
         if (t.nsecsElapsed() / 1000 > budget_us)
             return false;
         // Sleep about as long as the queue still needs, but look again at least every 0.5 ms.

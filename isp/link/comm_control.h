@@ -88,7 +88,8 @@ class CommControl : public QObject {
     QString error_description(PortError err) const;
 
     // Waits (without running events) until the transmit queue is empty or a time-out scaled to
-    // the queued bytes and the baud rate has passed. True when the queue emptied.
+    // the queued bytes and the baud rate has passed. True when the queue emptied; then it also
+    // waits until the port's hardware has sent its last byte.
     bool drain_output();
 
     // For tests: make the control refuse a baud rate as hardware that cannot run it would. Offering
