@@ -2,6 +2,7 @@
 // line, so that the end-to-end tests can trust it.
 #include "peers/boot_loader_chip.h"
 #include "support/tool_end.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,7 @@ TEST(BootLoaderChip, ServesCommandsAtItsRate) {
     // A frame with a bad sum gets no answer; the run command gets none either and ends the loader.
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF1, 0x16}, 60ms).empty());
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16}, 60ms).empty());
-    for (int i = 0; i < 100 && !chip.running(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(chip.running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip.running(); }));
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16}, 60ms).empty());
     EXPECT_EQ(chip.framesOfKind(0x80).size(), 2u);
 }
@@ -134,7 +133,7 @@ TEST(BootLoaderChip, HearsNothingAtAnotherRateAndFollowsTheSwitch) {
     std::this_thread::sleep_for(100ms); // longer than the chip's memory of earlier rates
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(tool.exchange({0x7F, 0x7F}, 20ms).empty());
-    EXPECT_GT(chip.garbledBytesIn(), 0u);
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip.garbledBytesIn() > 0; }));
     tool.setRate(1200);
     ASSERT_FALSE(wakeUp(tool).empty());
     tool.receive(30ms);
@@ -144,7 +143,7 @@ TEST(BootLoaderChip, HearsNothingAtAnotherRateAndFollowsTheSwitch) {
     tool.send({0x6A, 0x00, 0x0B, 0x8E, 0xFF, 0xDC, 0x00, 0x48, 0x17, 0x3D, 0x16});
     std::this_thread::sleep_for(2ms);
     tool.setRate(9600);
-    EXPECT_EQ(tool.receive(400ms), reply(0x8E));
+    EXPECT_EQ(tool.receive(3000ms), reply(0x8E));
     EXPECT_NEAR(chip.chipRate(), 9600, 10);
     EXPECT_EQ(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16}),
               (Bytes{0x68, 0x00, 0x06, 0x80, 0xEE, 0x16}));
@@ -193,7 +192,7 @@ TEST(BootLoaderChip, BaudTestAnswersAtTheNewRateAndReturns) {
     tool.send(testFrame(6)); // 115200
     std::this_thread::sleep_for(2ms);
     tool.setRate(115200);
-    EXPECT_EQ(tool.receive(400ms), reply(0x8F));
+    EXPECT_EQ(tool.receive(3000ms), reply(0x8F));
     tool.setRate(1200);
     EXPECT_EQ(tool.exchange({0x6A, 0x00, 0x06, 0x80, 0xF0, 0x16}),
               (Bytes{0x68, 0x00, 0x06, 0x80, 0xEE, 0x16}));

@@ -151,9 +151,8 @@ TEST_F(BootLoaderDownload, FamilyTwoChipWithFrameHeaderIsProgrammedLockedAndRun)
     EXPECT_EQ(chip->options(), 0xED); // 0xEF with bit 1 cleared
     EXPECT_TRUE(messages().contains("Config option OK. / 设置选项成功。"));
     window->comRun_Click();
-    for (int i = 0; i < 100 && !chip->running(); ++i)
-        qvx_test::pump_for(5);
-    EXPECT_TRUE(chip->running());
+    // The chip obeys the run command in its own time: the frame gets no answer to wait for.
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip->running(); }));
     for (const peers::ReceivedFrame &f : chip->frames())
         EXPECT_TRUE(f.header) << "frame " << int(f.bytes[3]) << " without 46 B9";
     EXPECT_EQ(log.beeps, 0);
@@ -236,9 +235,7 @@ TEST_F(BootLoaderDownload, ChipHoldingTheWantedOptionsIsOnlyStarted) {
     window->comLock_Click();
     EXPECT_EQ(window->reply_ok, -1);
     EXPECT_TRUE(chip->framesOfKind(0x8D).empty());
-    for (int i = 0; i < 100 && !chip->running(); ++i)
-        qvx_test::pump_for(5);
-    EXPECT_TRUE(chip->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip->running(); }));
 }
 
 TEST_F(BootLoaderDownload, FirmwareSizeLimitCutsTheRange) {

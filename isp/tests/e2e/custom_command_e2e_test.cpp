@@ -73,7 +73,7 @@ TEST_F(CustomCommandE2E, TheDefaultCommandMakesTheRunningProgramJumpAndTheDownlo
     EXPECT_EQ(text.count(QStringLiteral("We are trying to connect to your MCU")), 1);
     const auto flash = chip_->flash();
     EXPECT_TRUE(std::equal(image_.begin(), image_.end(), flash.begin()));
-    EXPECT_TRUE(chip_->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("1"));
     EXPECT_FALSE(w.MSComm1->PortOpen());
     EXPECT_TRUE(w.comSendUserCode->isEnabled());

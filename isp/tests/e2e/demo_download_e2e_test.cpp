@@ -81,9 +81,13 @@ TEST_F(DemoDownloadE2E, OneChipIsConnectedCheckedErasedProgrammedAndFinished) {
     for (size_t i = 0; i < image_.size(); ++i)
         ASSERT_EQ(flash[i], image_[i]) << "address " << i;
     EXPECT_EQ(flash[image_.size()], 0xFF);
-    EXPECT_EQ(demo_->framesOfKind(0xB0).size(), 4u); // the probe and three confirming exchanges
+    // The probe and three confirming exchanges. A probe waits 50 ms for its answer at this rate: a
+    // busy machine can make the program answer later, and the tool probes again meanwhile.
+    EXPECT_GE(demo_->framesOfKind(0xB0).size(), 4u);
     EXPECT_EQ(demo_->framesOfKind(0xB5).size(), 1u);
     EXPECT_EQ(demo_->framesOfKind(0xB2).size(), 1u);
+    // The finishing frames get no answer: the program takes them in its own time.
+    EXPECT_TRUE(qvx_test::pump_until([&] { return demo_->framesOfKind(0xB1).size() >= 2; }));
     EXPECT_EQ(demo_->framesOfKind(0xB1).size(), 2u);
     EXPECT_TRUE(demo_->finished());
     // Every frame crossed the line at the ISP DEMO program's rate, and the last two finish it.
@@ -95,9 +99,8 @@ TEST_F(DemoDownloadE2E, OneChipIsConnectedCheckedErasedProgrammedAndFinished) {
     EXPECT_EQ(frames.back().kind(), 0xB1);
     // The common end's run command went out once more, after the port was closed: the program
     // ignores it (or, when the port opened for it only for a moment, hears garbage).
-    for (int i = 0; i < 100 && demo_->ignoredBytes().size() + demo_->garbledBytesIn() < kRunCommand.size();
-         ++i)
-        qvx_test::pump_for(10);
+    qvx_test::pump_until(
+        [&] { return demo_->ignoredBytes().size() + demo_->garbledBytesIn() >= kRunCommand.size(); });
     const auto ignored = demo_->ignoredBytes();
     EXPECT_TRUE(ignored.empty() || ignored == kRunCommand);
     EXPECT_EQ(ignored.size() + demo_->garbledBytesIn(), kRunCommand.size())
@@ -118,22 +121,28 @@ TEST_F(DemoDownloadE2E, ReDownloadCountsDownAndGivesEachChipTheNextSerialNumber)
     std::vector<std::vector<uint8_t>> flashes;
     std::set<QString> countdown;
     Watch watch([&] {
+        // The first chip is done once its program has taken both finishing frames (a start before
+        // the second would let it finish the next chip at once). They get no answer: on a busy
+        // machine that may be after the countdown, while the tool already probes for the next
+        // chip (the probe waits for it).
+        if (flashes.empty() && demo_->framesOfKind(0xB1).size() == 2) {
+            flashes.push_back(demo_->flash());
+            // The next board: a chip whose flash the erase must clear first.
+            demo_->setFlash(std::vector<uint8_t>(0x10000, 0x00));
+            demo_->start();
+        }
         const QString seconds = countdown_shown();
         if (seconds.isEmpty())
             return;
         countdown.insert(seconds);
-        if (flashes.size() == 0 || (flashes.size() == 1 && demo_->framesOfKind(0xB1).size() == 4)) {
+        // The second chip's countdown: it was erased (an answered step), so the tool is past it.
+        if (flashes.size() == 1 && demo_->framesOfKind(0xB2).size() == 2) {
             flashes.push_back(demo_->flash());
-            if (flashes.size() == 1) {
-                // The next board: a chip whose flash the erase must clear first.
-                demo_->setFlash(std::vector<uint8_t>(0x10000, 0x00));
-                demo_->start();
-            } else {
-                w.com_Demo_Stop->click(); // a Stop during the countdown ends the run
-            }
+            w.com_Demo_Stop->click(); // a Stop during the countdown ends the run
         }
     });
     w.com_Demo_Re_DownLoad->click();
+    EXPECT_TRUE(qvx_test::pump_until([&] { return demo_->framesOfKind(0xB1).size() >= 4; }));
 
     ASSERT_EQ(flashes.size(), 2u) << messages().toStdString();
     for (int chip = 0; chip < 2; ++chip) {
@@ -146,6 +155,7 @@ TEST_F(DemoDownloadE2E, ReDownloadCountsDownAndGivesEachChipTheNextSerialNumber)
     EXPECT_EQ(w.texAuto_Increase[2]->text(), QStringLiteral("0003"));
     EXPECT_TRUE(messages().endsWith(kStopLine)) << messages().toStdString();
     EXPECT_EQ(demo_->framesOfKind(0xB2).size(), 2u); // no third chip was started
+    EXPECT_EQ(demo_->framesOfKind(0xB1).size(), 4u); // each chip was finished
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("0"));
     expect_idle_and_closed();
 }
@@ -224,9 +234,14 @@ TEST_F(DemoDownloadE2E, FailingStepsReportThemselvesAndEndTheRun) {
         size_t b5, b2; // frames the steps sent
         int beeps;
     } cases[] = {
+        // And every B0 after it: a busy machine may need a second probe, which the program
+        // cannot tell from a confirming exchange.
         {"third confirming exchange missed",
          "QVX73C58KD+",
-         {{0xB0, 4, Fault::NoAnswer}},
+         {{0xB0, 4, Fault::NoAnswer},
+          {0xB0, 5, Fault::NoAnswer},
+          {0xB0, 6, Fault::NoAnswer},
+          {0xB0, 7, Fault::NoAnswer}},
          "Handshake is failed. / 握手失败 (End: ",
          false,
          0,
@@ -307,10 +322,12 @@ TEST_F(DemoDownloadE2E, AChipOfAnotherModelClearsTheLoadedFile) {
     EXPECT_TRUE(log_.boxes[0].startsWith(QStringLiteral("MCU Type is wrong, please select another MCU")));
     EXPECT_FALSE(w.file_loaded);
     EXPECT_EQ(w.chip_model_text, QStringLiteral("QVX73C58KD+"));
+    const size_t connects = demo_->frames().size();
     log_.boxes.clear();
     w.com_Demo_DownLoad->click();
     EXPECT_EQ(log_.boxes, std::vector<QString>{QStringLiteral(" Please open file./请打开文件。")});
-    EXPECT_EQ(demo_->framesOfKind(0xB0).size(), 4u); // the second click sent nothing
+    qvx_test::pump_for(100);
+    EXPECT_EQ(demo_->frames().size(), connects); // the second click sent nothing
 }
 
 TEST_F(DemoDownloadE2E, EitherStopButtonEndsTheEndlessProbeAndProgramming) {
@@ -413,8 +430,7 @@ TEST_F(DemoDownloadE2E, ClosingTheWindowEndsTheProbeAndUnloadsIt) {
     ASSERT_TRUE(closed);
     EXPECT_FALSE(w.isVisible());
     const size_t probes = demo_->framesOfKind(0xB0).size();
-    qvx_test::pump_for(700);
-    EXPECT_TRUE(w.is_unloaded());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return w.is_unloaded(); }));
     EXPECT_EQ(demo_->framesOfKind(0xB0).size(), probes);
     EXPECT_FALSE(w.MSComm1->PortOpen());
 }

@@ -3,6 +3,7 @@
 #include "peers/demo_loader_chip.h"
 #include "peers/user_program.h"
 #include "support/tool_end.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,10 @@ TEST(DemoLoaderChip, AnswersTheDemoCommandsAtItsRate) {
     bad[6] ^= 1;
     EXPECT_TRUE(tool.exchange(bad, 100ms).empty());
     EXPECT_TRUE(tool.exchange({0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16}, 100ms).empty());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip.ignoredBytes().size() >= 6; }));
     EXPECT_EQ(chip.ignoredBytes(), (Bytes{0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16}));
     EXPECT_TRUE(tool.exchange(demoFrame({0xB1}), 100ms).empty());
-    EXPECT_TRUE(chip.finished());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip.finished(); }));
     EXPECT_TRUE(tool.exchange(connect, 100ms).empty()); // done with this chip
     chip.start();
     EXPECT_EQ(tool.exchange(connect), connect);
@@ -76,7 +78,7 @@ TEST(DemoLoaderChip, AnswersTheDemoCommandsAtItsRate) {
     tool.setRate(9600);
     std::this_thread::sleep_for(60ms);
     EXPECT_TRUE(tool.exchange(connect, 100ms).empty());
-    EXPECT_GE(chip.garbledBytesIn(), connect.size());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip.garbledBytesIn() >= connect.size(); }));
 }
 
 TEST(DemoLoaderChip, KnobsAndFaults) {
@@ -132,7 +134,7 @@ TEST(UserProgram, HandsOverOnlyAfterHearingItsCommandAtItsRate) {
     tool.setRate(38400); // the command at a wrong rate is garbage
     std::this_thread::sleep_for(20ms);
     tool.send({0x12, 0x34, 0x56});
-    std::this_thread::sleep_for(60ms);
+    EXPECT_TRUE(qvx_test::pump_until([&] { return program.garbledBytes() >= 3; }));
     EXPECT_FALSE(program.handedOver());
     EXPECT_TRUE(program.heard().empty());
     EXPECT_EQ(program.garbledBytes(), 3u);
@@ -142,9 +144,7 @@ TEST(UserProgram, HandsOverOnlyAfterHearingItsCommandAtItsRate) {
     tool.send({0x00, 0x12, 0x34});
     std::this_thread::sleep_for(10ms);
     tool.send({0x56});
-    for (int i = 0; i < 100 && !program.handedOver(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(program.handedOver());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return program.handedOver(); }));
     EXPECT_EQ(program.heard(), (Bytes{0x00, 0x12, 0x34, 0x56}));
 
     // The ISP DEMO program it jumped into now reads the line.

@@ -67,7 +67,8 @@ TEST_F(DownloadE2E, DownloadProgramsTheFileCountsTheChipAndSavesTheCount) {
     for (size_t i = 0; i < image_.size(); ++i) {
         ASSERT_EQ(flash[i], image_[i]) << "address " << i << "\n" << messages().toStdString();
     }
-    EXPECT_TRUE(chip_->running());
+    // The run command gets no answer: the chip obeys it in its own time.
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("1"));
     EXPECT_EQ(stored(QStringLiteral("Write_OK_Count")), QStringLiteral("1"));
     EXPECT_EQ(log_.beeps, 1);
@@ -261,8 +262,8 @@ TEST_F(DownloadE2E, StopDuringProgrammingBeepsTwiceClosesThePortAndRunsTheChip) 
     EXPECT_FALSE(messages().contains(QStringLiteral("Program OK")));
     EXPECT_EQ(log_.beeps, 2);
     EXPECT_FALSE(w.MSComm1->PortOpen());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     EXPECT_FALSE(chip_->framesOfKind(0x82).empty());
-    EXPECT_TRUE(chip_->running());
     EXPECT_EQ(w.txtWrite_OK_Count->text(), QStringLiteral("0"));
     EXPECT_TRUE(w.comDownload[0]->isEnabled());
     EXPECT_EQ(chip_->framesOfKind(0x84).size(), 1u);
@@ -305,7 +306,7 @@ TEST_F(DownloadE2E, TestOptionReadsTheChipsOptionsWithoutWriting) {
     EXPECT_TRUE(chip_->framesOfKind(0x84).empty());
     EXPECT_TRUE(chip_->framesOfKind(peers::kProgramFrame).empty());
     EXPECT_TRUE(chip_->framesOfKind(0x8D).empty());
-    EXPECT_TRUE(chip_->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     EXPECT_FALSE(w.MSComm1->PortOpen());
 }
 
@@ -379,19 +380,17 @@ TEST_F(DownloadE2E, ClosingDuringADownloadStopsItAndUnloadsTheWindowAfterwards) 
     ASSERT_TRUE(closed);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(messages().contains(QStringLiteral("Program OK")));
-    qvx_test::pump_for(200);
-    EXPECT_TRUE(w.is_unloaded());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return w.is_unloaded(); }));
     EXPECT_FALSE(w.MSComm1->PortOpen());
-    EXPECT_TRUE(chip_->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
 }
 
 TEST_F(DownloadE2E, ClosingWhileIdleSendsTheRunCommandOncePerCloseRequest) {
     auto &w = open_window();
     w.show();
     w.close();
-    qvx_test::pump_for(200);
-    EXPECT_TRUE(w.is_unloaded());
-    const auto bytes = line_->readExactly(12, std::chrono::milliseconds(500));
+    EXPECT_TRUE(qvx_test::pump_until([&] { return w.is_unloaded(); }));
+    const auto bytes = line_->readExactly(12, std::chrono::milliseconds(5000));
     const std::vector<uint8_t> run{0x6A, 0x00, 0x06, 0x82, 0xF2, 0x16};
     std::vector<uint8_t> twice(run);
     twice.insert(twice.end(), run.begin(), run.end());
@@ -412,7 +411,7 @@ TEST_F(DownloadE2E, AModelWithoutOptionsStepIsProgrammedAndRunWithoutAnOptionsFr
 
     EXPECT_TRUE(messages().contains(QStringLiteral("Program OK / 下载 OK"))) << messages().toStdString();
     EXPECT_TRUE(chip_->framesOfKind(0x8D).empty());
-    EXPECT_TRUE(chip_->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     const auto flash = chip_->flash();
     EXPECT_TRUE(std::equal(image_.begin(), image_.end(), flash.begin()));
 }

@@ -164,9 +164,8 @@ TEST_F(OfflineBoardE2E, AOneAreaBoardGetsTheImageInTwoPasses) {
     for (const auto &f : frames)
         EXPECT_EQ(f.second, 0x00);
     // The run frame of Stop's common end reaches the board, which takes it for no frame of its own.
-    for (int waited = 0; waited < 500 && board_->ignoredBytes() + board_->bytesAtWrongRate() < 6; ++waited)
-        qvx_test::pump_for(1);
-    EXPECT_GE(board_->ignoredBytes() + board_->bytesAtWrongRate(), 6u);
+    EXPECT_TRUE(
+        qvx_test::pump_until([&] { return board_->ignoredBytes() + board_->bytesAtWrongRate() >= 6; }));
     for (const peers::BoardFrame &f : board_->frames())
         EXPECT_TRUE(f.crcOk);
     expect_closed();
@@ -258,7 +257,7 @@ TEST_F(OfflineBoardE2E, ABoardNeverSwitchedOnEndsAfterItsProbesAndADownloadStill
     EXPECT_TRUE(messages().contains(QStringLiteral("Program OK / 下载 OK"))) << messages().toStdString();
     const std::vector<uint8_t> flash = chip_->flash();
     EXPECT_EQ(std::vector<uint8_t>(flash.begin(), flash.begin() + 0x400), file_);
-    EXPECT_TRUE(chip_->running());
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     expect_closed();
 }
 

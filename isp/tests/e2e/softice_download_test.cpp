@@ -115,7 +115,8 @@ TEST_F(SoftIceE2E, TheMonitorIsProgrammedAtItsTwoPlacesAndStarted) {
     EXPECT_EQ(at(0x3300, 4), (Bytes{0x78, 0x7F, 0xE4, 0xF5}));
     EXPECT_EQ(at(0x2000, 0x1400), buffer(0x2000, 0x1400));
     EXPECT_EQ(at(0x3400, 0x100), Bytes(0x100, 0xFF));
-    EXPECT_TRUE(chip_->running()); // the run command came: the chip runs the monitor
+    // The run command came: the chip runs the monitor (in its own time; the command has no answer).
+    EXPECT_TRUE(qvx_test::pump_until([&] { return chip_->running(); }));
     EXPECT_FALSE(chip_->framesOfKind(0x82).empty());
 
     EXPECT_TRUE(w().file_loaded);

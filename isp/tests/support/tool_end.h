@@ -62,7 +62,9 @@ class ToolEnd {
         }
         return out;
     }
-    Bytes exchange(const Bytes &frame, std::chrono::milliseconds wait = std::chrono::milliseconds(300)) {
+    // The default wait is for an answer that comes: generous, as a busy machine may keep the peer
+    // waiting, and cut short by the answer. Pass a short one to see that none comes.
+    Bytes exchange(const Bytes &frame, std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
         send(frame);
         return receive(wait);
     }

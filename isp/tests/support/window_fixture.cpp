@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace qvx_test {
 
@@ -38,11 +39,35 @@ std::unique_ptr<isp::frmMain> make_window(SeamLog &log, double time_scale) {
     return w;
 }
 
+namespace {
+
+// One pass of the event loop (when there is one), then a short nap that leaves the core to the
+// peers' threads.
+void pump_once() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+}
+
+} // namespace
+
 void pump_for(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Posted events may post more (a resize, then a layout request): a few passes at least.
+    for (int passes = 0; passes < 3 || t.elapsed() < ms; ++passes)
+        pump_once();
+}
+
+bool pump_until(const std::function<bool()> &done, int limit_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= limit_ms)
+            return done();
+        pump_once();
+    }
+    return true;
 }
 
 } // namespace qvx_test

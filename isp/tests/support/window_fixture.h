@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,14 @@ struct SeamLog {
 // A window with test seams. `log` must outlive it. Long timers run at `time_scale`.
 std::unique_ptr<isp::frmMain> make_window(SeamLog &log, double time_scale = 0.01);
 
-// Runs the event loop for about `ms` milliseconds.
+// Runs the event loop for about `ms` milliseconds, and at least a few passes however long the
+// machine keeps the test from running.
 void pump_for(int ms);
+
+// Runs the event loop until `done` holds or `limit_ms` have passed; whether it holds. For what a
+// simulated peer records in its own thread (a frame it was sent, the run command it obeyed): a
+// loaded machine may keep that thread waiting, so the limit is generous and only a failure waits
+// it out. It also serves tests without a window.
+bool pump_until(const std::function<bool()> &done, int limit_ms = 5000);
 
 } // namespace qvx_test

@@ -25,7 +25,9 @@ TEST_F(Waits, EnablingARunningTimerDoesNotRestartIt) {
     w->set_long_wait_scale(1.0);
     w->Timer3->enable();
     ASSERT_TRUE(w->Timer3->running());
-    QThread::msleep(60); // time passes, but no tick can be delivered without the event loop
+    // Time passes, but no tick can be delivered without the event loop. Long enough that a busy
+    // machine pausing the test between the re-arm below and its reading cannot hide the restart.
+    QThread::msleep(200);
     const int before = w->Timer3->remainingTime();
     w->Timer3->enable(); // a second change of the same burst
     EXPECT_LE(w->Timer3->remainingTime(), before);
