@@ -1,6 +1,7 @@
 # Checks that the printer programs' sources keep the rules that let one source build against
 # both Windows headers: no wchar_t, no L"..." or L'...' literals (use WSTR), no libc wcs*
-# functions, no `long` (DWORD, LONG, ULONG are 32 bits). Tests are Linux-only and exempt.
+# functions, no `long` (DWORD, LONG, ULONG are 32 bits). Tests (on Linux, and the Windows host
+# programs that run under wine) are exempt.
 # Run as: cmake -DROOT=<source>/printer -P CheckPrinterSources.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources ${ROOT}/*.cpp ${ROOT}/*.h ${ROOT}/*.c)

@@ -1,19 +1,35 @@
-# Windows programs of the Windows build run under wine: 32-bit, headless, WINEDEBUG=-all, in a
-# prefix of the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
+# Windows programs of the Windows build run under wine: 32-bit, headless, silent but for the
+# loader's errors (WINEDEBUG=-all,err+module: a missing DLL or import is named), in a prefix of
+# the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
 # our binaries, a Win32 implementation to check the deliverables and our Windows layer against.
 #
 # qvx_add_wine_test(NAME name COMMAND target-or-program [args...] [ENVIRONMENT var=value...]
-#                   [TIMEOUT seconds])
+#                   [TIMEOUT seconds] [RESOURCE_LOCK name])
 #   A CTest test that runs the program under wine. The prefix is made once by the test
-#   wine.prefix (a fixture every wine test requires) and kept between runs.
+#   wine.prefix (a fixture every wine test requires) and kept between runs. Programs run with
+#   LC_ALL=en_US.UTF-8 (the user's language 0x0409) unless ENVIRONMENT names another locale.
+#   Tests that change what all of them share (files of the system folder, say) take a
+#   RESOURCE_LOCK.
+#
+# qvx_add_wine_host(name SOURCES ... [LIBS ...] [INCLUDE_DIRS ...])
+#   A console program of the Windows build that loads a deliverable as its host does, linked
+#   statically so that it needs nothing from the prefix; run it with qvx_add_wine_test.
 #
 # qvx_wine_path(out path)
 #   The Windows name of a host path (Z:\...), for arguments the program opens.
 
 set(QVX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 find_program(QVX_WINE NAMES wine)
-set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
-                         "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=)
+set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all,err+module
+                         "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY= LC_ALL=en_US.UTF-8)
+
+function(qvx_add_wine_host name)
+  cmake_parse_arguments(H "" "" "SOURCES;LIBS;INCLUDE_DIRS" ${ARGN})
+  add_executable(${name} ${H_SOURCES})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_include_directories(${name} PRIVATE ${H_INCLUDE_DIRS})
+  target_link_options(${name} PRIVATE -static)
+endfunction()
 
 function(qvx_wine_path out path)
   get_filename_component(path ${path} ABSOLUTE)
@@ -39,7 +55,7 @@ function(_qvx_wine_fixture)
 endfunction()
 
 function(qvx_add_wine_test)
-  cmake_parse_arguments(W "" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(W "" "NAME;TIMEOUT;RESOURCE_LOCK" "COMMAND;ENVIRONMENT" ${ARGN})
   if(NOT W_NAME OR NOT W_COMMAND)
     message(FATAL_ERROR "qvx_add_wine_test: NAME and COMMAND are needed")
   endif()
@@ -58,4 +74,7 @@ function(qvx_add_wine_test)
   add_test(NAME ${W_NAME} COMMAND ${wine} ${program} ${W_COMMAND})
   set_tests_properties(${W_NAME} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT ${W_TIMEOUT} LABELS wine
                                             ENVIRONMENT "${QVX_WINE_ENVIRONMENT};${W_ENVIRONMENT}")
+  if(W_RESOURCE_LOCK)
+    set_tests_properties(${W_NAME} PROPERTIES RESOURCE_LOCK ${W_RESOURCE_LOCK})
+  endif()
 endfunction()

@@ -27,6 +27,23 @@ add_custom_command(
   VERBATIM)
 add_custom_target(minidriver_host_tools ALL DEPENDS ${host_dir}/minidriver_gen ${host_dir}/check_module_resources)
 
+# Each module under wine, loaded as a data module and as a module, against its .res as our
+# layer's reader reads it.
+qvx_add_wine_host(
+  minidriver_module_host
+  SOURCES
+  tests/wine/module_host.cpp
+  reader/gpc_reader.cpp
+  reader/font_reader.cpp
+  reader/glyph_reader.cpp
+  reader/module_reader.cpp
+  ${PROJECT_SOURCE_DIR}/platform/winapi/src/res_file.cpp
+  INCLUDE_DIRS
+  reader
+  format
+  source
+  ${PROJECT_SOURCE_DIR}/platform/winapi/src)
+
 set(minidriver_gen_exe ${host_dir}/minidriver_gen)
 set(minidriver_gen_depends ${host_dir}/minidriver_gen)
 
@@ -63,4 +80,7 @@ function(minidriver_windows_module module lower out)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/petools/check_module_pe.cmake)
   add_test(NAME minidrivers.${module}.pe_resources COMMAND ${host_dir}/check_module_resources
                                                            $<TARGET_FILE:${module}> ${out}/${module}.res)
+  qvx_wine_path(dll ${CMAKE_CURRENT_BINARY_DIR}/${module}.DLL)
+  qvx_wine_path(res ${out}/${module}.res)
+  qvx_add_wine_test(NAME wine.minidrivers.${module} COMMAND minidriver_module_host ${dll} ${res})
 endfunction()

@@ -51,10 +51,42 @@ void setIdleCounterAvailable(bool available);
 // The DPC of an expired timer runs this much later, as if another processor were still busy with it.
 void setTimerDpcLatency(uint64_t units);
 
+// ---- interleavings ----
+// Seeded exploration of orderings. With a seed other than 0, whatever is due (queued DPCs, expired timers,
+// the USB stack's answers, work items, the power manager's requests) may also run at every boundary of the
+// driver's kernel calls (the entry to and the return from each kernel routine it calls, while it holds no
+// spin lock), in an order drawn from the seed, as the machine's other processors would run them; waits
+// then also pick among what is due in that order. Answers of one pipe keep their order. 0 (the default)
+// runs things only when something waits, in due order. The clock never moves at a boundary.
+void setInterleavingSeed(uint64_t seed);
+uint64_t interleavingSeed();
+uint64_t interleavedRuns(); // how many things ran at boundaries since reset()
+
+// Targeted interleavings: `fn` runs once, as a second thread would at that moment (at PASSIVE_LEVEL, with
+// its own IRQL), and may send requests, run the clock (advance) or do what a processor would do then.
+enum class At { Entry, Return };
+// At the `nth` call (counting from now) of the kernel routine `routine` (e.g. "IoBuildPartialMdl"), on
+// its entry or its return.
+void onKernelCall(const std::string &routine, At at, std::function<void()> fn, int nth = 1);
+// Right after the next release of that spin lock.
+void onSpinLockReleased(PKSPIN_LOCK lock, std::function<void()> fn);
+// Right after the next work item is queued (ExQueueWorkItem or IoQueueWorkItem).
+void onWorkItemQueued(std::function<void()> fn);
+
 // ---- the power manager's view ----
 DEVICE_POWER_STATE reportedPowerState(PDEVICE_OBJECT device); // last PoSetPowerState
 PULONG idleCounter(PDEVICE_OBJECT device);
 uint64_t startNextPowerIrpCalls();
+
+// ---- accounts and access ----
+enum class Account { System, Administrator, User };
+constexpr ACCESS_MASK kGenericRead = 0x80000000;
+constexpr ACCESS_MASK kGenericWrite = 0x40000000;
+constexpr ACCESS_MASK kFileGenericRead = 0x00120089;
+constexpr ACCESS_MASK kFileGenericWrite = 0x00120116;
+constexpr ACCESS_MASK kFileAllAccess = 0x001F01FF;
+// How pages of a caller's buffer were locked for a transfer (MDLs carry it).
+enum LockAccess { IoReadAccess = 0, IoWriteAccess = 1, IoModifyAccess = 2 };
 
 // ---- the simulated USB printer (the physical device object and the USB stack below the driver) ----
 struct UsbLogEntry {
@@ -93,8 +125,10 @@ struct BulkStep {
     std::vector<uint8_t> data;         // IN: bytes the printer sends (taken across transfers until used up)
     NTSTATUS status = STATUS_SUCCESS;  // non-success: the transfer fails with it (data moved first)
     uint32_t acceptBytes = 0xFFFFFFFF; // OUT: bytes of the chunk the printer takes
-    bool hang = false;                 // never answers until cancelled or aborted
-    uint64_t delay = 0;                // answer after this long (100-ns units)
+    // Never answers until cancelled or aborted. IN: the step's data (whole packets that do not fill the
+    // transfer) arrives first, and the cancelled transfer reports it.
+    bool hang = false;
+    uint64_t delay = 0; // answer after this long (100-ns units)
 };
 
 class UsbPrinter {
@@ -111,8 +145,10 @@ class UsbPrinter {
     std::deque<std::vector<uint8_t>> configAnswers;  // when set: successive answers to configuration reads
     static std::vector<uint8_t> defaultDeviceDescriptor(uint8_t manufacturer, uint8_t product,
                                                         uint8_t serial);
-    // An interface with `pipes` endpoints: OUT, IN, OUT, IN, IN, ... (bulk unless types say otherwise).
-    static std::vector<uint8_t> makeConfigDescriptor(int pipes, std::vector<uint8_t> types = {});
+    // An interface with `pipes` endpoints: OUT, IN, OUT, IN, IN, ... (bulk unless types say otherwise),
+    // each with packets of `packetSize` bytes.
+    static std::vector<uint8_t> makeConfigDescriptor(int pipes, std::vector<uint8_t> types = {},
+                                                     uint16_t packetSize = 64);
 
     // Vendor-request registers.
     uint16_t deviceFlags = 0;
@@ -128,6 +164,7 @@ class UsbPrinter {
     std::deque<NTSTATUS> resetPipeFailures;
     std::deque<NTSTATUS> abortPipeFailures;
     NTSTATUS selectConfigurationStatus = STATUS_SUCCESS;
+    NTSTATUS unconfigureStatus = STATUS_SUCCESS; // answer to SELECT_CONFIGURATION without a configuration
     uint64_t controlDelay = 0; // control requests answer after this long (pending meanwhile)
 
     // Bulk pipes.
@@ -150,6 +187,11 @@ class UsbPrinter {
     std::vector<UsbLogEntry> entries(UsbLogEntry::Kind kind) const;
     std::vector<uint32_t> bulkLengths(int pipe) const; // lengths asked for, in order
     size_t pendingTransfers() const;
+
+    // Who may open the device with what access, as the installation's security settings say (by default
+    // SYSTEM and administrators everything, users read and write). Opens of a name below the device are
+    // checked against it only when the device asks for it (FILE_DEVICE_SECURE_OPEN).
+    std::map<Account, ACCESS_MASK> openAccess;
 
     PDEVICE_OBJECT pdo() const { return pdo_; }
     PDEVICE_OBJECT top() const; // the device on top of the stack
@@ -191,16 +233,22 @@ struct Request {
 };
 using RequestPtr = std::shared_ptr<Request>;
 
+// What a program does through a handle, as the I/O manager carries it out: the open is checked against
+// the device's security, reads need read access and writes write access on the handle, device-control
+// codes the access their code asks for, and the code's buffer method decides the buffers the driver gets.
+// IRP_MJ_CLOSE reaches the driver when the handle is closed and the last request on it has finished.
 class File {
   public:
     File() = default;
     ~File();
     File(const File &) = delete;
     File &operator=(const File &) = delete;
-    // Opens the interface path with a name appended ("\\JX", "\\PV", "\\PIPE4", or nothing).
-    NTSTATUS open(const std::u16string &path);
+    // Opens the interface path with a name appended ("\\JX", "\\PV", "\\PIPE4", or nothing) for
+    // `access` (generic or file rights) as `account`.
+    NTSTATUS open(const std::u16string &path, ACCESS_MASK access = kGenericRead | kGenericWrite,
+                  Account account = Account::Administrator);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return open_ != nullptr; }
     RequestPtr readAsync(void *buffer, uint32_t length);
     RequestPtr writeAsync(const void *buffer, uint32_t length);
     RequestPtr ioctlAsync(uint32_t code, const void *in, uint32_t inLength, void *out, uint32_t outLength);
@@ -208,13 +256,13 @@ class File {
     NTSTATUS write(const void *buffer, uint32_t length, size_t *done);
     NTSTATUS ioctl(uint32_t code, const void *in, uint32_t inLength, void *out, uint32_t outLength,
                    size_t *got);
-    PFILE_OBJECT fileObject() const { return file_; }
+    PFILE_OBJECT fileObject() const;
+
+    struct Open; // the file object and what keeps it: the handle and the requests in progress
 
   private:
     RequestPtr send(UCHAR major, void *buffer, uint32_t length);
-    PFILE_OBJECT file_ = nullptr;
-    PDEVICE_OBJECT device_ = nullptr;
-    std::u16string name_;
+    std::shared_ptr<Open> open_;
 };
 
 // Runs the machine until the request has completed (a violation when it never can).

@@ -17,6 +17,41 @@ void freeDeviceObject(PDEVICE_OBJECT device) {
     std::free(device);
 }
 
+void dereferenceDevice(PDEVICE_OBJECT device) {
+    if (--device->ReferenceCount == 0 && K().deletedDevices.erase(device))
+        freeDeviceObject(device);
+}
+
+uint64_t serialOf(PIRP irp) {
+    return (uint64_t)(uintptr_t)irp->SimRequest;
+}
+
+// A level that returned STATUS_PENDING from its dispatch routine must be marked pending by the time the
+// completion passes it (IoMarkIrpPending in the dispatch routine, or passed on by the completion routine
+// of the level above), and a level marked pending must have returned STATUS_PENDING: the I/O manager
+// decides by it how the request ends. Requests are told apart by serial number, never by address.
+static void observePending(uint64_t serial, int level, bool fromDispatch, bool pending) {
+    auto &queue = K().pendingObservations[{serial, level}];
+    if (fromDispatch && !queue.empty() && queue.back().fromDispatch && queue.back().pending != pending)
+        violation("a dispatch routine that passed a request down returned " +
+                  std::string(pending ? "STATUS_PENDING" : "a final status") +
+                  " where the driver below returned " + (pending ? "a final status" : "STATUS_PENDING"));
+    if (!queue.empty() && queue.front().fromDispatch != fromDispatch) {
+        Kernel::PendingObservation other = queue.front();
+        queue.pop_front();
+        bool returned = fromDispatch ? pending : other.pending;
+        bool marked = fromDispatch ? other.pending : pending;
+        if (returned && !marked)
+            violation("a dispatch routine returned STATUS_PENDING without marking the request pending");
+        else if (!returned && marked)
+            violation("a request was marked pending but its dispatch routine returned a final status");
+        if (queue.empty())
+            K().pendingObservations.erase({serial, level});
+        return;
+    }
+    queue.push_back(Kernel::PendingObservation{fromDispatch, pending});
+}
+
 std::vector<std::u16string> interfaces(const GUID &guid) {
     std::vector<std::u16string> out;
     for (auto &i : K().interfaces) {
@@ -33,6 +68,7 @@ using namespace ntsim;
 extern "C" {
 
 PIRP NTAPI IoAllocateIrp(CCHAR StackSize, BOOLEAN ChargeQuota) {
+    KernelCall call("IoAllocateIrp");
     (void)ChargeQuota;
     size_t size = sizeof(IRP) + (size_t)StackSize * sizeof(IO_STACK_LOCATION);
     auto *irp = static_cast<PIRP>(std::calloc(1, size));
@@ -40,22 +76,27 @@ PIRP NTAPI IoAllocateIrp(CCHAR StackSize, BOOLEAN ChargeQuota) {
     irp->StackCount = StackSize;
     irp->CurrentLocation = (CHAR)(StackSize + 1);
     irp->Tail.Overlay.CurrentStackLocation = reinterpret_cast<PIO_STACK_LOCATION>(irp + 1) + StackSize;
+    irp->SimRequest = (PVOID)(uintptr_t)++K().irpSerial;
     K().irps.insert(irp);
     return irp;
 }
 
 VOID NTAPI IoFreeIrp(PIRP Irp) {
+    KernelCall call("IoFreeIrp");
     if (K().irps.erase(Irp) == 0) {
         violation("IoFreeIrp of a request that is not allocated");
         return;
     }
-    std::free(Irp);
+    std::free(Irp); // its observations stay: a dispatch routine may still return after the request is gone
 }
 
 PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT DeviceObject, PVOID InputBuffer,
                                          ULONG InputBufferLength, PVOID OutputBuffer,
                                          ULONG OutputBufferLength, BOOLEAN InternalDeviceIoControl,
                                          PKEVENT Event, PIO_STATUS_BLOCK IoStatusBlock) {
+    KernelCall call("IoBuildDeviceIoControlRequest");
+    if (K().irql != PASSIVE_LEVEL)
+        violation("IoBuildDeviceIoControlRequest above PASSIVE_LEVEL");
     if (K().irpBuildFailure && K().irpBuildFailure())
         return nullptr;
     PIRP irp = IoAllocateIrp(DeviceObject->StackSize, FALSE);
@@ -79,6 +120,9 @@ PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT Dev
 }
 
 NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
+    KernelCall call("IofCallDriver");
+    if (K().irql > DISPATCH_LEVEL)
+        violation("IoCallDriver above DISPATCH_LEVEL");
     if (Irp->CurrentLocation <= 1) {
         violation("IoCallDriver with no stack location left");
         return STATUS_INVALID_PARAMETER;
@@ -93,11 +137,25 @@ NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
         IofCompleteRequest(Irp, IO_NO_INCREMENT);
         return STATUS_NOT_SUPPORTED;
     }
-    return dispatch(DeviceObject, Irp);
+    // The request may be completed and freed before the dispatch routine returns.
+    uint64_t serial = serialOf(Irp);
+    int level = Irp->CurrentLocation;
+    NTSTATUS status;
+    if (DeviceObject->DriverObject->Flags & kStandInDriver) {
+        status = dispatch(DeviceObject, Irp);
+    } else {
+        DriverCode driver;
+        status = dispatch(DeviceObject, Irp);
+    }
+    observePending(serial, level, true, status == STATUS_PENDING);
+    return status;
 }
 
 VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
+    KernelCall call("IofCompleteRequest");
     (void)PriorityBoost;
+    if (K().irql > DISPATCH_LEVEL)
+        violation("IoCompleteRequest above DISPATCH_LEVEL");
     if (Irp->CurrentLocation > Irp->StackCount) {
         violation("IoCompleteRequest of a request that is not with any driver");
         return;
@@ -108,6 +166,7 @@ VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
         violation("request completed with its cancel routine still set");
     for (;;) {
         PIO_STACK_LOCATION sl = IoGetCurrentIrpStackLocation(Irp);
+        observePending(serialOf(Irp), Irp->CurrentLocation, false, (sl->Control & SL_PENDING_RETURNED) != 0);
         Irp->CurrentLocation++;
         Irp->Tail.Overlay.CurrentStackLocation++;
         Irp->PendingReturned = (sl->Control & SL_PENDING_RETURNED) != 0;
@@ -125,7 +184,12 @@ VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
             PDEVICE_OBJECT device = Irp->CurrentLocation <= Irp->StackCount
                                         ? IoGetCurrentIrpStackLocation(Irp)->DeviceObject
                                         : nullptr;
-            if (routine(device, Irp, context) == STATUS_MORE_PROCESSING_REQUIRED)
+            NTSTATUS result;
+            {
+                DriverCode driver;
+                result = routine(device, Irp, context);
+            }
+            if (result == STATUS_MORE_PROCESSING_REQUIRED)
                 return;
         } else if (Irp->PendingReturned && Irp->CurrentLocation <= Irp->StackCount) {
             IoMarkIrpPending(Irp);
@@ -144,20 +208,26 @@ VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
 }
 
 VOID NTAPI IoAcquireCancelSpinLock(PKIRQL Irql) {
+    KernelCall call("IoAcquireCancelSpinLock");
     *Irql = KfAcquireSpinLock(&K().cancelLock);
 }
 
 VOID NTAPI IoReleaseCancelSpinLock(KIRQL Irql) {
+    KernelCall call("IoReleaseCancelSpinLock");
     KfReleaseSpinLock(&K().cancelLock, Irql);
 }
 
 PDRIVER_CANCEL NTAPI IoSetCancelRoutine(PIRP Irp, PDRIVER_CANCEL CancelRoutine) {
+    KernelCall call("IoSetCancelRoutine");
     PDRIVER_CANCEL old = Irp->CancelRoutine;
     Irp->CancelRoutine = CancelRoutine;
     return old;
 }
 
 BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
+    KernelCall call("IoCancelIrp");
+    if (K().irql > DISPATCH_LEVEL)
+        violation("IoCancelIrp above DISPATCH_LEVEL");
     if (K().irps.count(Irp) == 0) {
         violation("IoCancelIrp of a request that no longer exists");
         return FALSE;
@@ -178,6 +248,9 @@ BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
 NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize,
                               PUNICODE_STRING DeviceName, ULONG DeviceType, ULONG DeviceCharacteristics,
                               BOOLEAN Exclusive, PDEVICE_OBJECT *DeviceObject) {
+    KernelCall call("IoCreateDevice");
+    if (K().irql != PASSIVE_LEVEL)
+        violation("IoCreateDevice above PASSIVE_LEVEL");
     (void)DeviceName;
     (void)Exclusive;
     if (K().createDeviceFailure != STATUS_SUCCESS)
@@ -198,6 +271,12 @@ NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtension
 }
 
 VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
+    KernelCall call("IoDeleteDevice");
+    if (K().irql != PASSIVE_LEVEL)
+        violation("IoDeleteDevice above PASSIVE_LEVEL");
+    if (K().deletionHazard)
+        violation("device deleted by a thread that a work item holding no reference on it (ExQueueWorkItem) "
+                  "woke: on a multiprocessor that work item may still be running in the driver");
     if (DeviceObject->AttachedDevice != nullptr)
         violation("IoDeleteDevice of a device that still has a device attached above it");
     PDEVICE_OBJECT *link = &DeviceObject->DriverObject->DeviceObject;
@@ -217,6 +296,7 @@ VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
 }
 
 PDEVICE_OBJECT NTAPI IoAttachDeviceToDeviceStack(PDEVICE_OBJECT SourceDevice, PDEVICE_OBJECT TargetDevice) {
+    KernelCall call("IoAttachDeviceToDeviceStack");
     if (K().attachFailure)
         return nullptr;
     PDEVICE_OBJECT top = topOf(TargetDevice);
@@ -226,11 +306,15 @@ PDEVICE_OBJECT NTAPI IoAttachDeviceToDeviceStack(PDEVICE_OBJECT SourceDevice, PD
 }
 
 VOID NTAPI IoDetachDevice(PDEVICE_OBJECT TargetDevice) {
+    KernelCall call("IoDetachDevice");
     TargetDevice->AttachedDevice = nullptr;
 }
 
 NTSTATUS NTAPI IoRegisterDeviceInterface(PDEVICE_OBJECT PhysicalDeviceObject, const GUID *InterfaceClassGuid,
                                          PUNICODE_STRING ReferenceString, PUNICODE_STRING SymbolicLinkName) {
+    KernelCall call("IoRegisterDeviceInterface");
+    if (K().irql != PASSIVE_LEVEL)
+        violation("IoRegisterDeviceInterface above PASSIVE_LEVEL");
     (void)ReferenceString;
     std::u16string link;
     for (auto &i : K().interfaces) {
@@ -263,6 +347,9 @@ NTSTATUS NTAPI IoRegisterDeviceInterface(PDEVICE_OBJECT PhysicalDeviceObject, co
 }
 
 NTSTATUS NTAPI IoSetDeviceInterfaceState(PUNICODE_STRING SymbolicLinkName, BOOLEAN Enable) {
+    KernelCall call("IoSetDeviceInterfaceState");
+    if (K().irql != PASSIVE_LEVEL)
+        violation("IoSetDeviceInterfaceState above PASSIVE_LEVEL");
     std::u16string link(reinterpret_cast<const char16_t *>(SymbolicLinkName->Buffer),
                         SymbolicLinkName->Length / sizeof(WCHAR));
     for (auto &i : K().interfaces) {

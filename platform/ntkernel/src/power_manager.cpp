@@ -31,16 +31,21 @@ using namespace ntsim;
 extern "C" {
 
 VOID NTAPI PoStartNextPowerIrp(PIRP Irp) {
+    KernelCall call("PoStartNextPowerIrp");
     K().startNextPowerIrpCalls++;
     K().powerStarts[Irp]++;
 }
 
 NTSTATUS NTAPI PoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
+    KernelCall call("PoCallDriver");
     return IofCallDriver(DeviceObject, Irp);
 }
 
 NTSTATUS NTAPI PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState,
                                  PREQUEST_POWER_COMPLETE CompletionFunction, PVOID Context, PIRP *Irp) {
+    KernelCall call("PoRequestPowerIrp");
+    if (K().irql > DISPATCH_LEVEL)
+        violation("PoRequestPowerIrp above DISPATCH_LEVEL");
     if (K().powerRequestFailure != STATUS_SUCCESS)
         return K().powerRequestFailure;
     PDEVICE_OBJECT top = topOf(DeviceObject);
@@ -59,8 +64,10 @@ NTSTATUS NTAPI PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunctio
                       std::to_string(K().powerStarts[done]) + " times instead of once");
         K().powerStarts.erase(done);
         IO_STATUS_BLOCK iosb = done->IoStatus;
-        if (CompletionFunction != nullptr)
+        if (CompletionFunction != nullptr) {
+            DriverCode driver;
             CompletionFunction(DeviceObject, MinorFunction, PowerState, Context, &iosb);
+        }
         IoFreeIrp(done);
     };
     // Power requests of pageable devices are sent from the power manager's own thread.
@@ -73,6 +80,7 @@ NTSTATUS NTAPI PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunctio
 }
 
 POWER_STATE NTAPI PoSetPowerState(PDEVICE_OBJECT DeviceObject, POWER_STATE_TYPE Type, POWER_STATE State) {
+    KernelCall call("PoSetPowerState");
     POWER_STATE old;
     old.DeviceState = reportedPowerState(DeviceObject);
     if (Type == DevicePowerState) {
@@ -85,6 +93,7 @@ POWER_STATE NTAPI PoSetPowerState(PDEVICE_OBJECT DeviceObject, POWER_STATE_TYPE 
 
 PULONG NTAPI PoRegisterDeviceForIdleDetection(PDEVICE_OBJECT DeviceObject, ULONG ConservationIdleTime,
                                               ULONG PerformanceIdleTime, DEVICE_POWER_STATE State) {
+    KernelCall call("PoRegisterDeviceForIdleDetection");
     (void)ConservationIdleTime;
     (void)PerformanceIdleTime;
     (void)State;

@@ -12,14 +12,19 @@ struct Endpoint {
     int index;
     uint8_t address;
     USBD_PIPE_TYPE type;
+    uint16_t packetSize;
+    bool in() const { return (address & 0x80) != 0; }
 };
 
 struct PendingTransfer {
     PIRP irp;
     struct _URB_BULK_OR_INTERRUPT_TRANSFER *urb;
     int pipe;
+    bool in; // from the endpoint, whatever the transfer's flags say
     BulkStep step;
     bool hasStep;
+    uint64_t id;
+    uint32_t arrived = 0; // IN: bytes already in the buffer of a transfer that waits for more
 };
 
 struct UsbPrinter::Impl {
@@ -27,11 +32,25 @@ struct UsbPrinter::Impl {
     DRIVER_OBJECT driver{};
     std::vector<Endpoint> endpoints; // after SELECT_CONFIGURATION
     std::vector<PendingTransfer *> pending;
+    uint64_t nextId = 1;
     explicit Impl(UsbPrinter &o) : owner(o) {}
 };
 
 static UsbPrinter &printerOf(PDEVICE_OBJECT pdo) {
     return **static_cast<UsbPrinter **>(pdo->DeviceExtension);
+}
+
+UsbPrinter *printerOfPdo(PDEVICE_OBJECT pdo) {
+    if (pdo == nullptr || !(pdo->DriverObject->Flags & kStandInDriver))
+        return nullptr;
+    return &printerOf(pdo);
+}
+
+// Channels of answers that keep their order: one per pipe, the control pipe, plug and play.
+constexpr int kControlChannel = 100;
+constexpr int kPnpChannel = 101;
+static int pipeChannel(int pipe) {
+    return 1 + pipe;
 }
 
 static void completeAtDispatch(PIRP irp, NTSTATUS status) {
@@ -59,10 +78,13 @@ static void copyBytes(void *to, const void *from, size_t n) {
         std::memcpy(to, from, n);
 }
 
-static uint8_t *transferAddress(PVOID buffer, PMDL mdl, uint32_t length) {
+static uint8_t *transferAddress(PVOID buffer, PMDL mdl, uint32_t length, bool intoBuffer = false) {
     if (mdl != nullptr) {
         if (length > mdl->ByteCount)
             violation("transfer longer than its MDL");
+        if (intoBuffer && lockedAccess(mdl) == IoReadAccess)
+            violation(
+                "an IN transfer writes into pages locked for read access (the buffer of a write request)");
         return static_cast<uint8_t *>(MmGetMdlVirtualAddress(mdl));
     }
     if (buffer == nullptr && length != 0)
@@ -189,28 +211,52 @@ static NTSTATUS getStatusRequest(UsbPrinter &p, struct _URB_CONTROL_GET_STATUS_R
     return STATUS_SUCCESS;
 }
 
-static int pipeOfHandle(UsbPrinter &p, USBD_PIPE_HANDLE handle) {
+static const Endpoint *endpointOfHandle(UsbPrinter &p, USBD_PIPE_HANDLE handle) {
     for (auto &ep : p.impl()->endpoints) {
         if (handle == (USBD_PIPE_HANDLE)&ep)
-            return ep.index;
+            return &ep;
     }
-    return -1;
+    return nullptr;
+}
+
+static int pipeOfHandle(UsbPrinter &p, USBD_PIPE_HANDLE handle) {
+    const Endpoint *ep = endpointOfHandle(p, handle);
+    return ep == nullptr ? -1 : ep->index;
 }
 
 static void finishTransfer(UsbPrinter &p, PendingTransfer *t, NTSTATUS status, uint32_t moved);
 
+// Ends the pending transfers `which` selects as cancelled (an IN transfer with the bytes that had arrived),
+// or with `status`. Completions may run other answers, so each one is looked up again before it is used.
+template <typename Which> static void endPending(UsbPrinter &p, Which which, NTSTATUS status) {
+    std::vector<uint64_t> ids;
+    for (PendingTransfer *t : p.impl()->pending) {
+        if (which(t))
+            ids.push_back(t->id);
+    }
+    for (uint64_t id : ids) {
+        auto &pending = p.impl()->pending;
+        auto it =
+            std::find_if(pending.begin(), pending.end(), [&](PendingTransfer *t) { return t->id == id; });
+        if (it == pending.end())
+            continue;
+        PendingTransfer *t = *it;
+        if (IoSetCancelRoutine(t->irp, nullptr) != nullptr)
+            finishTransfer(p, t, status, status == STATUS_CANCELLED && t->in ? t->arrived : 0);
+    }
+}
+
 static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURATION *u) {
     // Any pending transfer belongs to the old configuration.
-    auto pending = p.impl()->pending;
-    for (PendingTransfer *t : pending) {
-        if (IoSetCancelRoutine(t->irp, nullptr) != nullptr)
-            finishTransfer(p, t, STATUS_CANCELLED, 0);
-    }
+    endPending(
+        p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
     if (u->ConfigurationDescriptor == nullptr) {
         UsbLogEntry e = entry(UsbLogEntry::Unconfigure);
+        e.status = p.unconfigureStatus;
         p.log.push_back(e);
-        p.impl()->endpoints.clear();
-        return STATUS_SUCCESS;
+        if (NT_SUCCESS(p.unconfigureStatus))
+            p.impl()->endpoints.clear();
+        return p.unconfigureStatus;
     }
     UsbLogEntry e = entry(UsbLogEntry::SelectConfiguration);
     e.length = u->Hdr.Length;
@@ -227,7 +273,11 @@ static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURAT
                 break;
             inInterface = true;
         } else if (q[1] == USB_ENDPOINT_DESCRIPTOR_TYPE && inInterface && q[0] >= 7) {
-            endpoints.push_back(Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3)});
+            // A full-speed printer: packets of 8, 16, 32 or 64 bytes (any other size is taken as 64).
+            uint16_t packet = (uint16_t)(q[4] | q[5] << 8);
+            if (packet != 8 && packet != 16 && packet != 32)
+                packet = 64;
+            endpoints.push_back(Endpoint{(int)endpoints.size(), q[2], (USBD_PIPE_TYPE)(q[3] & 3), packet});
         }
         q += q[0];
     }
@@ -245,7 +295,7 @@ static NTSTATUS selectConfiguration(UsbPrinter &p, struct _URB_SELECT_CONFIGURAT
             Endpoint &ep = p.impl()->endpoints[i];
             info.Pipes[i].EndpointAddress = ep.address;
             info.Pipes[i].PipeType = ep.type;
-            info.Pipes[i].MaximumPacketSize = 64;
+            info.Pipes[i].MaximumPacketSize = ep.packetSize;
             info.Pipes[i].PipeHandle = (USBD_PIPE_HANDLE)&ep;
         }
         info.InterfaceHandle = (USBD_INTERFACE_HANDLE)&p;
@@ -265,15 +315,11 @@ static NTSTATUS pipeRequest(UsbPrinter &p, struct _URB_PIPE_REQUEST *u) {
     if (pipe < 0 && NT_SUCCESS(status))
         status = STATUS_INVALID_PARAMETER;
     if (NT_SUCCESS(status)) {
-        if (reset) {
+        if (reset)
             p.stalled[pipe] = false;
-        } else {
-            auto pending = p.impl()->pending;
-            for (PendingTransfer *t : pending) {
-                if (t->pipe == pipe && IoSetCancelRoutine(t->irp, nullptr) != nullptr)
-                    finishTransfer(p, t, STATUS_CANCELLED, 0);
-            }
-        }
+        else
+            endPending(
+                p, [pipe](PendingTransfer *t) { return t->pipe == pipe; }, STATUS_CANCELLED);
     }
     e.status = status;
     p.log.push_back(e);
@@ -292,8 +338,7 @@ static void finishTransfer(UsbPrinter &p, PendingTransfer *t, NTSTATUS status, u
     e.status = status;
     e.transferFlags = t->urb->TransferFlags;
     p.log.push_back(e);
-    if (status == STATUS_CANCELLED && t->hasStep && t->step.hang &&
-        !(t->urb->TransferFlags & USBD_TRANSFER_DIRECTION_IN)) {
+    if (status == STATUS_CANCELLED && t->hasStep && t->step.hang && !t->in) {
         // A hung OUT transfer may have delivered part of its chunk before it was cancelled: the printer
         // counted those bytes although the host never learns of them.
         uint32_t taken = std::min(t->step.acceptBytes, t->urb->TransferBufferLength);
@@ -317,8 +362,8 @@ static void finishTransfer(UsbPrinter &p, PendingTransfer *t, NTSTATUS status, u
 
 static void performTransfer(UsbPrinter &p, PendingTransfer *t) {
     auto *u = t->urb;
-    bool in = (u->TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
-    uint8_t *buffer = transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength);
+    bool in = t->in;
+    uint8_t *buffer = transferAddress(u->TransferBuffer, u->TransferBufferMDL, u->TransferBufferLength, in);
     if (p.unplugged) {
         finishTransfer(p, t, STATUS_DEVICE_NOT_CONNECTED, 0);
         return;
@@ -360,7 +405,7 @@ static VOID NTAPI cancelTransfer(PDEVICE_OBJECT device, PIRP irp) {
     UsbPrinter &p = printerOf(device);
     for (PendingTransfer *t : p.impl()->pending) {
         if (t->irp == irp) {
-            finishTransfer(p, t, STATUS_CANCELLED, 0);
+            finishTransfer(p, t, STATUS_CANCELLED, t->in ? t->arrived : 0);
             return;
         }
     }
@@ -368,16 +413,21 @@ static VOID NTAPI cancelTransfer(PDEVICE_OBJECT device, PIRP irp) {
 }
 
 static NTSTATUS bulkTransfer(UsbPrinter &p, PIRP irp, struct _URB_BULK_OR_INTERRUPT_TRANSFER *u) {
-    int pipe = pipeOfHandle(p, u->PipeHandle);
-    if (pipe < 0) {
+    const Endpoint *ep = endpointOfHandle(p, u->PipeHandle);
+    if (ep == nullptr) {
         violation("bulk transfer on a pipe handle the USB stack does not know");
         completeAtDispatch(irp, STATUS_INVALID_PARAMETER);
         return STATUS_INVALID_PARAMETER;
     }
-    bool in = (u->TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
-    if (in && u->TransferBufferLength % 64 != 0)
+    int pipe = ep->index;
+    // The endpoint decides the direction; a transfer that says otherwise is the driver's mistake.
+    bool in = ep->in();
+    if (in != ((u->TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0))
+        violation("bulk transfer against the direction of pipe " + std::to_string(pipe) + " (an " +
+                  (in ? "IN" : "OUT") + " endpoint)");
+    if (in && u->TransferBufferLength % ep->packetSize != 0)
         violation("IN transfer not a multiple of the packet size");
-    auto *t = new PendingTransfer{irp, u, pipe, BulkStep{}, false};
+    auto *t = new PendingTransfer{irp, u, pipe, in, BulkStep{}, false, p.impl()->nextId++};
     uint64_t delay = 0;
     bool hang = false;
     auto &steps = p.steps[pipe];
@@ -393,8 +443,22 @@ static NTSTATUS bulkTransfer(UsbPrinter &p, PIRP irp, struct _URB_BULK_OR_INTERR
         else {
             delay = steps.front().delay;
             hang = steps.front().hang;
-            if (hang)
+            if (hang) {
+                // Whole packets that do not fill the transfer arrive, and it waits for more.
+                BulkStep step = steps.front();
                 steps.pop_front();
+                uint32_t n = std::min<uint32_t>(u->TransferBufferLength, (uint32_t)step.data.size());
+                if (n % ep->packetSize != 0 || n == u->TransferBufferLength) {
+                    step.hang = false;
+                    steps.push_front(step); // a short packet or a full buffer ends the transfer
+                    hang = false;
+                } else if (n > 0) {
+                    copyBytes(transferAddress(u->TransferBuffer, u->TransferBufferMDL,
+                                              u->TransferBufferLength, true),
+                              step.data.data(), n);
+                    t->arrived = n;
+                }
+            }
         }
     }
     if (p.unplugged || p.stalled[pipe])
@@ -408,14 +472,21 @@ static NTSTATUS bulkTransfer(UsbPrinter &p, PIRP irp, struct _URB_BULK_OR_INTERR
     }
     if (!hang) {
         UsbPrinter *printer = &p;
-        schedule(K().now + delay, [printer, t] {
-            auto &pending = printer->impl()->pending;
-            if (std::find(pending.begin(), pending.end(), t) == pending.end())
-                return; // cancelled meanwhile
-            if (IoSetCancelRoutine(t->irp, nullptr) == nullptr)
-                return; // being cancelled
-            performTransfer(*printer, t);
-        });
+        uint64_t id = t->id;
+        schedule(
+            K().now + delay,
+            [printer, id] {
+                auto &pending = printer->impl()->pending;
+                auto it = std::find_if(pending.begin(), pending.end(),
+                                       [&](PendingTransfer *x) { return x->id == id; });
+                if (it == pending.end())
+                    return; // cancelled meanwhile
+                PendingTransfer *found = *it;
+                if (IoSetCancelRoutine(found->irp, nullptr) == nullptr)
+                    return; // being cancelled
+                performTransfer(*printer, found);
+            },
+            pipeChannel(pipe));
     }
     return STATUS_PENDING;
 }
@@ -462,12 +533,15 @@ static NTSTATUS NTAPI internalControl(PDEVICE_OBJECT device, PIRP irp) {
     if (p.controlDelay != 0) {
         IoMarkIrpPending(irp);
         UsbPrinter *printer = &p;
-        schedule(K().now + p.controlDelay, [printer, irp, urb] {
-            NTSTATUS s = controlUrb(*printer, urb);
-            urb->UrbHeader.Status = NT_SUCCESS(s) ? USBD_STATUS_SUCCESS : USBD_STATUS_STALL_PID;
-            irp->IoStatus.Status = s;
-            IofCompleteRequest(irp, IO_NO_INCREMENT);
-        });
+        schedule(
+            K().now + p.controlDelay,
+            [printer, irp, urb] {
+                NTSTATUS s = controlUrb(*printer, urb);
+                urb->UrbHeader.Status = NT_SUCCESS(s) ? USBD_STATUS_SUCCESS : USBD_STATUS_STALL_PID;
+                irp->IoStatus.Status = s;
+                IofCompleteRequest(irp, IO_NO_INCREMENT);
+            },
+            kControlChannel);
         return STATUS_PENDING;
     }
     NTSTATUS status = controlUrb(p, urb);
@@ -485,19 +559,18 @@ static NTSTATUS NTAPI pnpDispatch(PDEVICE_OBJECT device, PIRP irp) {
     NTSTATUS status = irp->IoStatus.Status;
     if (sl->MinorFunction == IRP_MN_START_DEVICE || sl->MinorFunction == IRP_MN_QUERY_CAPABILITIES)
         status = STATUS_SUCCESS;
-    if (sl->MinorFunction == IRP_MN_REMOVE_DEVICE) {
-        auto pending = p.impl()->pending;
-        for (PendingTransfer *t : pending) {
-            if (IoSetCancelRoutine(t->irp, nullptr) != nullptr)
-                finishTransfer(p, t, STATUS_CANCELLED, 0);
-        }
-    }
+    if (sl->MinorFunction == IRP_MN_REMOVE_DEVICE)
+        endPending(
+            p, [](PendingTransfer *) { return true; }, STATUS_CANCELLED);
     if (p.pnpPending) {
         IoMarkIrpPending(irp);
-        schedule(K().now + 10 * kMs, [irp, status] {
-            irp->IoStatus.Status = status;
-            IofCompleteRequest(irp, IO_NO_INCREMENT);
-        });
+        schedule(
+            K().now + 10 * kMs,
+            [irp, status] {
+                irp->IoStatus.Status = status;
+                IofCompleteRequest(irp, IO_NO_INCREMENT);
+            },
+            kPnpChannel);
         return STATUS_PENDING;
     }
     irp->IoStatus.Status = status;
@@ -543,6 +616,10 @@ UsbPrinter::UsbPrinter() : impl_(new Impl(*this)) {
     i.driver.MajorFunction[IRP_MJ_PNP] = pnpDispatch;
     i.driver.MajorFunction[IRP_MJ_POWER] = powerDispatch;
     i.driver.MajorFunction[IRP_MJ_SYSTEM_CONTROL] = systemControlDispatch;
+    i.driver.Flags = kStandInDriver;
+    openAccess = {{Account::System, kFileAllAccess},
+                  {Account::Administrator, kFileAllAccess},
+                  {Account::User, kFileGenericRead | kFileGenericWrite}};
     auto *dev = static_cast<PDEVICE_OBJECT>(std::calloc(1, sizeof(DEVICE_OBJECT) + sizeof(UsbPrinter *)));
     dev->DriverObject = &i.driver;
     dev->StackSize = 1;
@@ -558,12 +635,10 @@ UsbPrinter::~UsbPrinter() {
 }
 
 void UsbPrinter::surpriseRemove() {
+    StandInCode standIn;
     unplugged = true;
-    auto pending = impl_->pending;
-    for (PendingTransfer *t : pending) {
-        if (IoSetCancelRoutine(t->irp, nullptr) != nullptr)
-            finishTransfer(*this, t, STATUS_DEVICE_NOT_CONNECTED, 0);
-    }
+    endPending(
+        *this, [](PendingTransfer *) { return true; }, STATUS_DEVICE_NOT_CONNECTED);
 }
 
 PDEVICE_OBJECT UsbPrinter::top() const {
@@ -598,14 +673,21 @@ std::vector<uint8_t> UsbPrinter::defaultDeviceDescriptor(uint8_t manufacturer, u
             0x01, 0x00, 0x01, manufacturer, product, serial, 1};
 }
 
-std::vector<uint8_t> UsbPrinter::makeConfigDescriptor(int pipes, std::vector<uint8_t> types) {
+std::vector<uint8_t> UsbPrinter::makeConfigDescriptor(int pipes, std::vector<uint8_t> types,
+                                                      uint16_t packetSize) {
     std::vector<uint8_t> d = {9, 2, 0, 0, 1, 1, 0, 0x80, 50};
     std::vector<uint8_t> iface = {9, 4, 0, 0, (uint8_t)pipes, 7, 1, 2, 0};
     d.insert(d.end(), iface.begin(), iface.end());
     for (int i = 0; i < pipes; i++) {
         bool in = i % 2 == 1 || i >= 4;
         uint8_t type = i < (int)types.size() ? types[i] : 2;
-        std::vector<uint8_t> ep = {7, 5, (uint8_t)((in ? 0x80 : 0x00) | (i + 1)), type, 64, 0, 0};
+        std::vector<uint8_t> ep = {7,
+                                   5,
+                                   (uint8_t)((in ? 0x80 : 0x00) | (i + 1)),
+                                   type,
+                                   (uint8_t)packetSize,
+                                   (uint8_t)(packetSize >> 8),
+                                   0};
         d.insert(d.end(), ep.begin(), ep.end());
     }
     d[2] = (uint8_t)d.size();

@@ -41,6 +41,7 @@ extern "C" {
 PUSB_INTERFACE_DESCRIPTOR NTAPI USBD_ParseConfigurationDescriptorEx(
     PUSB_CONFIGURATION_DESCRIPTOR ConfigurationDescriptor, PVOID StartPosition, LONG InterfaceNumber,
     LONG AlternateSetting, LONG InterfaceClass, LONG InterfaceSubClass, LONG InterfaceProtocol) {
+    KernelCall call("USBD_ParseConfigurationDescriptorEx");
     auto matches = [&](const uint8_t *p) {
         if (p[1] != USB_INTERFACE_DESCRIPTOR_TYPE || p[0] < sizeof(USB_INTERFACE_DESCRIPTOR))
             return false;
@@ -56,6 +57,7 @@ PUSB_INTERFACE_DESCRIPTOR NTAPI USBD_ParseConfigurationDescriptorEx(
 
 PURB NTAPI USBD_CreateConfigurationRequest(PUSB_CONFIGURATION_DESCRIPTOR ConfigurationDescriptor,
                                            PUSHORT Siz) {
+    KernelCall call("USBD_CreateConfigurationRequest");
     PUSB_INTERFACE_DESCRIPTOR iface = USBD_ParseConfigurationDescriptorEx(
         ConfigurationDescriptor, ConfigurationDescriptor, -1, 0, -1, -1, -1);
     if (iface == nullptr)

@@ -24,7 +24,8 @@ std::filesystem::path Root();
 std::filesystem::path MakeFreshRoot();
 
 // A fresh machine for the lifetime of the object (one per test); the folder is removed and the
-// previous QVX_WINAPI_ROOT restored afterwards.
+// previous QVX_WINAPI_ROOT restored afterwards. Accounts start afresh too (winapi_sim_security.h):
+// the process runs as the administrator until the test says otherwise.
 class ScopedRoot {
   public:
     ScopedRoot();

@@ -100,14 +100,10 @@ std::vector<FileOpenRecord> FileOpens();
 void ClearFileOpens();
 
 // ---- Named semaphores ----
-// The DACL a named semaphore was created with: "" for default security, "NULL" for a null DACL,
-// else the descriptor's SDDL text. Empty optional-like: "?" when no such semaphore exists.
-std::string SemaphoreSecurity(const std::u16string &name);
+// (their security: winapi_sim_security.h)
 // Creating the named semaphore fails with ERROR_ACCESS_DENIED while it is listed here.
 void FailSemaphoreCreation(const std::u16string &name, bool fail);
 // Whether a named semaphore currently exists (some handle to it is open).
 bool SemaphoreExists(const std::u16string &name);
-// Security descriptors cannot be built (ConvertStringSecurityDescriptor... fails).
-void FailSecurityDescriptors(bool fail);
 
 } // namespace winapi_sim

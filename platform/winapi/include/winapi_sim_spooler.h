@@ -1,11 +1,12 @@
 // Control of the simulated print spooler, for tests: the calls a port monitor made, the ports
-// the spooler lists (EnumPortsW of SPOOLSS.DLL), and the security context of the calling thread.
+// the spooler lists (EnumPortsW of SPOOLSS.DLL).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <windows.h>
+#include <winapi_sim_security.h> // the printing client and the thread's security context
 #include <winsplp.h>
 
 namespace winapi_sim {
@@ -29,10 +30,6 @@ void FailOpenPrinter(bool fail);
 // instead (0: none).
 void SetSpoolerPorts(const std::vector<std::u16string> &ports);
 void FailSpoolerPortEnumeration(DWORD error);
-
-// Whether the calling thread runs in the printing client's context (true, as the spooler calls
-// a monitor) or in the spooler's own (after RevertToPrinterSelf).
-bool ImpersonatingClient();
 
 // A port monitor loaded the way the spooler loads it at start: the Driver value of
 // HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor> names a file, which is loaded

@@ -1,10 +1,14 @@
 // Files on the simulated drive C: and devices reached through \\.\ names or DOS device names.
-// Opens of one file are checked against each other's share modes, as Windows does.
+// Creating, writing and deleting files is checked against the caller (file_security.h); opens of
+// one file are checked against each other's share modes, as Windows does.
 #include "file_handles.h"
+#include "file_security.h"
 #include "handle_table.h"
 #include "sim_devices.h"
 #include "sim_paths.h"
 #include "text.h"
+
+#include <winapi_sim_security.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -151,6 +155,11 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD share, DWORD dispo
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    bool changes = (access & (GENERIC_WRITE | GENERIC_ALL | DELETE)) != 0 || disposition == CREATE_NEW ||
+                   disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING ||
+                   (disposition == OPEN_ALWAYS && !existed);
+    if (changes && !MayChangeFile(full))
+        return INVALID_HANDLE_VALUE;
     int flags = O_CLOEXEC;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
         flags |= O_RDWR;
@@ -190,9 +199,11 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD share, DWORD dispo
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
+    if (!existed)
+        RecordFileOwner(host->path);
     {
         std::lock_guard<std::mutex> guard(opensLock);
-        Opens().push_back({std::u16string(path), ImpersonatingClient(), !existed});
+        Opens().push_back({std::u16string(path), winapi_sim::ImpersonatingClient(), !existed});
     }
     auto object = std::make_shared<FileObject>();
     object->fd = fd;
@@ -408,6 +419,8 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (!MayChangeFile(View(lpFileName)))
+        return FALSE;
     // A file open without FILE_SHARE_DELETE on every handle cannot be deleted.
     if (FileHeldAgainstDeletion(host->path)) {
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -417,6 +430,7 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    ForgetFileOwner(host->path);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // win.ini and private profile files: sections and keys without regard to case. A write
-// rewrites the whole file through a temporary file.
+// rewrites the whole file through a temporary file, and needs the right to change the file
+// (win.ini lives in the Windows folder: administrators and SYSTEM only).
 #include <windows.h>
 #include <winapi_sim_faults.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "call_faults.h"
+#include "file_security.h"
 #include "sim_paths.h"
 #include "text.h"
 
@@ -32,15 +34,17 @@ std::u16string Trim(std::u16string s) {
     return s.substr(b, e - b + 1);
 }
 
-std::optional<fs::path> ProfilePath(LPCWSTR fileName) {
-    std::u16string path;
+// The Windows path of a profile: win.ini, a bare name in the Windows folder, or the path given.
+std::u16string ProfileWindowsPath(LPCWSTR fileName) {
     if (fileName == nullptr)
-        path = std::u16string(kWindowsDirectory) + u"\\win.ini";
-    else if (View(fileName).find_first_of(u"\\/") == std::u16string_view::npos)
-        path = std::u16string(kWindowsDirectory) + u"\\" + std::u16string(View(fileName));
-    else
-        path = std::u16string(View(fileName));
-    std::optional<HostPathResult> host = MapWindowsPath(path);
+        return std::u16string(kWindowsDirectory) + u"\\win.ini";
+    if (View(fileName).find_first_of(u"\\/") == std::u16string_view::npos)
+        return std::u16string(kWindowsDirectory) + u"\\" + std::u16string(View(fileName));
+    return std::u16string(View(fileName));
+}
+
+std::optional<fs::path> ProfilePath(LPCWSTR fileName) {
+    std::optional<HostPathResult> host = MapWindowsPath(ProfileWindowsPath(fileName));
     if (!host)
         return std::nullopt;
     return host->path;
@@ -214,6 +218,9 @@ BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (!MayChangeFile(ProfileWindowsPath(file)))
+        return FALSE;
+    bool existed = fs::exists(*path);
     std::vector<Section> sections = Load(*path);
     Section *section = FindSection(sections, View(app));
     if (key == nullptr) {
@@ -244,6 +251,8 @@ BOOL WriteString(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
         SetLastError(fs::is_directory(path->parent_path(), ec) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (!existed)
+        RecordFileOwner(*path);
     return TRUE;
 }
 

@@ -3,8 +3,10 @@
 // file "#name" that keeps the name as it was created; each value is a file holding its type,
 // its place among the key's values, its name as written and its data.
 //
-// HKEY_LOCAL_MACHINE\HARDWARE is the machine's own description: programs may read it, no
-// program may change it (tests build it through winapi_sim_hardware.h).
+// The machine's hives (HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS) may be read by
+// everyone and changed by SYSTEM and administrators only; a key handle carries the rights it was
+// opened with. HKEY_LOCAL_MACHINE\HARDWARE is the machine's own description: programs may read
+// it, no program may change it (tests build it through winapi_sim_hardware.h).
 #include <windows.h>
 #include <winapi_sim_faults.h>
 
@@ -17,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "accounts.h"
 #include "call_faults.h"
 #include "registry_internal.h"
 #include "sim_paths.h"
@@ -30,12 +33,13 @@ namespace {
 
 struct KeyObject {
     fs::path folder;
-    REGSAM access;
+    REGSAM access; // generic bits mapped
+    bool machineHive;
 };
 
-constexpr REGSAM kWriteDac = 0x00040000, kWriteOwner = 0x00080000;
-constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | kWriteDac |
-                                kWriteOwner | GENERIC_WRITE | GENERIC_ALL;
+// Rights that change a key, its values or its security (generic bits mapped).
+constexpr REGSAM kWriteAccess =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 constexpr const char *kNameFile = "#name";
 
 std::recursive_mutex registryLock;
@@ -49,14 +53,19 @@ LSTATUS Counted(RegistryCall kind) {
     return static_cast<LSTATUS>(RegistryFaults().Count(static_cast<int>(kind)));
 }
 
-REGSAM MapGeneric(REGSAM access) {
-    if (access & GENERIC_READ)
-        access |= KEY_READ;
-    if (access & GENERIC_WRITE)
-        access |= KEY_WRITE;
-    if (access & GENERIC_ALL)
-        access |= KEY_ALL_ACCESS;
-    return access;
+bool CallerMayChangeMachineKeys() {
+    return CallerIdentity().IsAdministrator();
+}
+
+// The rights a caller is granted on a key of a hive, or FALSE when it asks for more than it may.
+bool GrantKeyAccess(bool machineHive, REGSAM desired, REGSAM *granted) {
+    bool maximum = (desired & MAXIMUM_ALLOWED) != 0;
+    REGSAM want = MapGenericBits(desired & ~MAXIMUM_ALLOWED, kKeyMapping);
+    bool mayChange = !machineHive || CallerMayChangeMachineKeys();
+    if ((want & kWriteAccess) && !mayChange)
+        return false;
+    *granted = want | (maximum ? (mayChange ? KEY_ALL_ACCESS : KEY_READ) : 0);
+    return true;
 }
 
 std::string Encode(std::u16string_view name) {
@@ -101,16 +110,19 @@ bool IsHardwareFolder(const fs::path &folder) {
     return !relative.empty() && *relative.begin() == "HARDWARE";
 }
 
-// The folder of a key handle (predefined or opened), or empty.
-bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
+// The folder of a key handle (predefined or opened), the rights it carries and whether it lies
+// in one of the machine's hives. A predefined key carries what its caller may do.
+bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access, bool *machineHive = nullptr) {
     ULONG_PTR v = reinterpret_cast<ULONG_PTR>(key);
     const char *hive = nullptr;
+    bool machine = true;
     switch (v) {
     case 0x80000000:
         hive = "HKCR";
         break;
     case 0x80000001:
         hive = "HKCU";
+        machine = false;
         break;
     case 0x80000002:
         hive = "HKLM";
@@ -121,7 +133,9 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
     }
     if (hive) {
         *folder = HiveFolder(hive);
-        *access = KEY_ALL_ACCESS;
+        *access = (!machine || CallerMayChangeMachineKeys()) ? KEY_ALL_ACCESS : KEY_READ;
+        if (machineHive)
+            *machineHive = machine;
         return true;
     }
     KeyObject *object = reinterpret_cast<KeyObject *>(key);
@@ -129,13 +143,15 @@ bool KeyFolder(HKEY key, fs::path *folder, REGSAM *access) {
         return false;
     *folder = object->folder;
     *access = object->access;
+    if (machineHive)
+        *machineHive = object->machineHive;
     return true;
 }
 
 // KeyFolder with the answer a call gives: an unknown handle, or one whose key was deleted
 // while it was open (every call on it then fails, as on NT).
-LSTATUS KeyStatus(HKEY key, fs::path *folder, REGSAM *access) {
-    if (!KeyFolder(key, folder, access))
+LSTATUS KeyStatus(HKEY key, fs::path *folder, REGSAM *access, bool *machineHive = nullptr) {
+    if (!KeyFolder(key, folder, access, machineHive))
         return ERROR_INVALID_HANDLE;
     std::error_code ec;
     bool predefined = (reinterpret_cast<ULONG_PTR>(key) & 0xFFFFFFF0u) == 0x80000000u;
@@ -194,8 +210,8 @@ std::u16string KeyName(const fs::path &folder) {
     return Decode(folder.filename().string());
 }
 
-HKEY NewKey(const fs::path &folder, REGSAM access) {
-    KeyObject *object = new KeyObject{folder, access};
+HKEY NewKey(const fs::path &folder, REGSAM access, bool machineHive) {
+    KeyObject *object = new KeyObject{folder, access, machineHive};
     OpenKeys().insert(object);
     return reinterpret_cast<HKEY>(object);
 }
@@ -340,19 +356,20 @@ extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGS
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
-    REGSAM access;
+    REGSAM access, granted;
+    bool machine;
     if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
         return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
-    samDesired = MapGeneric(samDesired);
-    if ((samDesired & kWriteAccess) && IsHardwareFolder(folder))
+    if (!GrantKeyAccess(machine, samDesired, &granted) ||
+        ((granted & kWriteAccess) && IsHardwareFolder(folder)))
         return ERROR_ACCESS_DENIED;
-    *phkResult = NewKey(folder, samDesired);
+    *phkResult = NewKey(folder, granted, machine);
     return ERROR_SUCCESS;
 }
 
@@ -363,22 +380,27 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
-    REGSAM access;
+    REGSAM access, granted;
+    bool machine;
     if (phkResult == nullptr)
         return ERROR_INVALID_HANDLE;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
         return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     bool existed = fs::is_directory(folder, ec);
-    samDesired = MapGeneric(samDesired);
-    if (IsHardwareFolder(folder) && (!existed || (samDesired & kWriteAccess)))
+    if (!GrantKeyAccess(machine, samDesired, &granted))
+        return ERROR_ACCESS_DENIED;
+    if (IsHardwareFolder(folder) && (!existed || (granted & kWriteAccess)))
+        return ERROR_ACCESS_DENIED;
+    // A new key needs the right to create subkeys of the key it is made under.
+    if (!existed && (!(access & KEY_CREATE_SUB_KEY) || (machine && !CallerMayChangeMachineKeys())))
         return ERROR_ACCESS_DENIED;
     if (!existed && !CreateParts(base, PathParts(lpSubKey), &folder))
         return ERROR_ACCESS_DENIED;
     if (lpdwDisposition)
         *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *phkResult = NewKey(folder, samDesired);
+    *phkResult = NewKey(folder, granted, machine);
     return ERROR_SUCCESS;
 }
 
@@ -460,13 +482,15 @@ extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path base;
     REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access))
+    bool machine;
+    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
         return status;
     fs::path folder = SubKeyFolder(base, lpSubKey);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return ERROR_FILE_NOT_FOUND;
-    if (IsHardwareFolder(folder))
+    // Deleting asks for DELETE on the key itself.
+    if (IsHardwareFolder(folder) || (machine && !CallerMayChangeMachineKeys()))
         return ERROR_ACCESS_DENIED;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         if (entry.is_directory())

@@ -1,7 +1,5 @@
 #include "res_file.h"
 
-#include "text.h"
-
 namespace winapi_internal {
 
 namespace {
@@ -85,13 +83,6 @@ std::optional<std::vector<ResEntry>> ParseResFile(const uint8_t *image, size_t s
         offset += next;
     }
     return entries;
-}
-
-bool SameResId(const ResId &a, const ResId &b) {
-    if (a.isOrdinal != b.isOrdinal) {
-        return false;
-    }
-    return a.isOrdinal ? a.ordinal == b.ordinal : EqualNoCase(a.name, b.name);
 }
 
 std::u16string_view StringFromBlock(const uint8_t *data, size_t size, unsigned index) {

@@ -1,6 +1,7 @@
 // Reader of compiled resource files (.res, as windres and rc write them): a sequence of
 // entries, each a header (data size, header size, type, name, language, ...) followed by the
-// data, both padded to 4 bytes.
+// data, both padded to 4 bytes. Plain C++: the Windows build's host programs read the same
+// .res files with it.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,6 @@ struct ResEntry {
 // nullopt when the image is damaged (an entry runs past the end, a size is implausible, a
 // name is not terminated). The entries point into image.
 std::optional<std::vector<ResEntry>> ParseResFile(const uint8_t *image, size_t size);
-
-bool SameResId(const ResId &a, const ResId &b);
 
 // String number index (0..15) of a string-table block (RT_STRING, name = id / 16 + 1): the
 // characters of that string, empty when the block does not hold it or is damaged.

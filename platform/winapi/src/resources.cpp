@@ -13,6 +13,13 @@ using namespace winapi_internal;
 
 namespace {
 
+bool SameResId(const ResId &a, const ResId &b) {
+    if (a.isOrdinal != b.isOrdinal) {
+        return false;
+    }
+    return a.isOrdinal ? a.ordinal == b.ordinal : EqualNoCase(a.name, b.name);
+}
+
 std::optional<ResId> IdFrom(LPCWSTR id) {
     ResId r;
     if (IS_INTRESOURCE(id)) {

@@ -1,6 +1,7 @@
 // The control API of the simulated machine (winapi_sim.h).
 #include <winapi_sim.h>
 #include <winapi_sim_faults.h>
+#include <winapi_sim_security.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ ScopedRoot::ScopedRoot() {
         hadPrevious_ = true;
     }
     path_ = MakeFreshRoot();
+    ResetAccounts();
     // A fresh machine has no faults waiting and counts from zero.
     ResetRegistryCalls();
     ResetProfileCalls();
@@ -53,6 +55,7 @@ ScopedRoot::ScopedRoot() {
 }
 
 ScopedRoot::~ScopedRoot() {
+    ResetAccounts();
     std::error_code ec;
     fs::remove_all(path_, ec);
     if (hadPrevious_) {

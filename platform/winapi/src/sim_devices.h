@@ -1,4 +1,4 @@
-// Internal view of the simulated devices and the security context of the calling thread.
+// Internal view of the simulated devices.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,5 @@ void ClearDosDevices();
 bool FirstDosTarget(std::u16string_view name, std::u16string *target);
 // The device behind a handle, or null (ERROR_INVALID_HANDLE, or ERROR_INVALID_FUNCTION for a file).
 std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle);
-// TRUE while the thread impersonates the printing client (the state the spooler calls in).
-bool ImpersonatingClient();
 
 } // namespace winapi_internal

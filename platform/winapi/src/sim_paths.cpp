@@ -48,7 +48,7 @@ std::string MatchEntry(const fs::path &folder, const std::string &name, bool &ex
 
 } // namespace
 
-std::optional<HostPathResult> MapWindowsPath(std::u16string_view windowsPath) {
+std::optional<std::vector<std::u16string>> WindowsPathParts(std::u16string_view windowsPath) {
     if (windowsPath.size() < 3 || FoldCase(windowsPath[0]) != u'C' || windowsPath[1] != u':' ||
         (windowsPath[2] != u'\\' && windowsPath[2] != u'/')) {
         return std::nullopt;
@@ -74,6 +74,15 @@ std::optional<HostPathResult> MapWindowsPath(std::u16string_view windowsPath) {
         }
     }
     flush();
+    return parts;
+}
+
+std::optional<HostPathResult> MapWindowsPath(std::u16string_view windowsPath) {
+    std::optional<std::vector<std::u16string>> split = WindowsPathParts(windowsPath);
+    if (!split) {
+        return std::nullopt;
+    }
+    const std::vector<std::u16string> &parts = *split;
 
     HostPathResult result;
     result.path = DriveCFolder();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winapi_internal {
 
@@ -19,6 +20,10 @@ struct HostPathResult {
     std::filesystem::path path;
     bool parentExists = false; // every folder above the last component exists
 };
+
+// The components of an absolute Windows path on drive C: below C:\, with "." and ".." resolved;
+// nullopt for paths that are not absolute paths on drive C:.
+std::optional<std::vector<std::u16string>> WindowsPathParts(std::u16string_view windowsPath);
 
 // Maps an absolute Windows path on drive C: ("C:\a\b", "C:/a/b", with "." and "..") to the
 // host. Each existing component is matched without regard to case; components that do not

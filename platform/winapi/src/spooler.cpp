@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "accounts.h"
 #include "handle_table.h"
 #include "sim_devices.h"
 #include "sim_paths.h"
@@ -24,8 +25,6 @@ struct PrinterObject : KernelObject {
     std::u16string name;
 };
 
-struct TokenObject : KernelObject {};
-
 std::mutex spoolerLock;
 std::vector<winapi_sim::SpoolerCall> &Calls() {
     static std::vector<winapi_sim::SpoolerCall> calls;
@@ -33,7 +32,6 @@ std::vector<winapi_sim::SpoolerCall> &Calls() {
 }
 int openPrinters = 0;
 std::atomic<bool> failOpenPrinter{false};
-thread_local bool runningAsSelf = false;
 
 void Record(winapi_sim::SpoolerCall call) {
     std::lock_guard<std::mutex> guard(spoolerLock);
@@ -50,10 +48,6 @@ fs::path PortsErrorFile() {
 } // namespace
 
 namespace winapi_internal {
-
-bool ImpersonatingClient() {
-    return !runningAsSelf;
-}
 
 BOOL SpoolerEnumPorts(LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     {
@@ -140,10 +134,6 @@ void FailSpoolerPortEnumeration(DWORD error) {
     out << error << "\n";
 }
 
-bool ImpersonatingClient() {
-    return winapi_internal::ImpersonatingClient();
-}
-
 } // namespace winapi_sim
 
 extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) {
@@ -182,18 +172,23 @@ extern "C" BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
     return printer ? TRUE : FALSE;
 }
 
+// The calling thread stops impersonating the client and acts as the spooler's own account; the
+// token given back remembers whom it impersonated.
 extern "C" HANDLE WINAPI RevertToPrinterSelf() {
     Record({"RevertToPrinterSelf", u"", 0, 0, 0});
-    HANDLE token = AddHandle(std::make_shared<TokenObject>());
-    runningAsSelf = true;
-    return token;
+    auto token = std::make_shared<TokenObject>();
+    token->account = ThreadImpersonation();
+    SetThreadImpersonation(std::nullopt);
+    return AddHandle(token);
 }
 
+// Impersonates whom the token names again; the token is closed.
 extern "C" BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken) {
     Record({"ImpersonatePrinterClient", u"", 0, 0, 0});
-    if (!FindHandleAs<TokenObject>(hToken))
+    auto token = FindHandleAs<TokenObject>(hToken);
+    if (!token)
         return FALSE;
+    SetThreadImpersonation(token->account);
     CloseHandle(hToken);
-    runningAsSelf = false;
     return TRUE;
 }

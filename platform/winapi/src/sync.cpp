@@ -1,8 +1,9 @@
 // Critical sections and semaphores. Named semaphores are shared by every handle to the name
-// within the process and live while a handle is open, as kernel objects do; each handle can do
-// what it was opened for (waiting needs SYNCHRONIZE, releasing SEMAPHORE_MODIFY_STATE).
+// within the process and live while a handle is open, as kernel objects do; each carries the
+// owner and DACL it was created with, and a handle only the rights its opener was granted.
+#include "accounts.h"
 #include "handle_table.h"
-#include "security_descriptor.h"
+#include "object_security.h"
 #include "text.h"
 
 #include <chrono>
@@ -22,14 +23,15 @@ struct SemaphoreState {
     std::condition_variable freed;
     LONG count = 0;
     LONG maximum = 1;
-    std::string security;
+    Security security; // under lock
 };
 
-struct SemaphoreObject : KernelObject {
+struct SemaphoreObject : KernelObject, SecuredObject {
     std::shared_ptr<SemaphoreState> state;
-    DWORD access = SEMAPHORE_ALL_ACCESS; // what this handle was opened for
+    ACCESS_MASK granted = 0;
+
     DWORD Wait(DWORD milliseconds) override {
-        if (!(access & SYNCHRONIZE)) {
+        if (!(granted & SYNCHRONIZE)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return WAIT_FAILED;
         }
@@ -42,7 +44,34 @@ struct SemaphoreObject : KernelObject {
         state->count--;
         return WAIT_OBJECT_0;
     }
+    ACCESS_MASK GrantedAccess() const override { return granted; }
+    const GenericMapping &Mapping() const override { return kSemaphoreMapping; }
+    Security ReadSecurity() override {
+        std::lock_guard<std::mutex> guard(state->lock);
+        return state->security;
+    }
+    void WriteSecurity(const Security &security) override {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->security = security;
+    }
 };
+
+HANDLE NewSemaphoreHandle(std::shared_ptr<SemaphoreState> state, ACCESS_MASK granted) {
+    auto object = std::make_shared<SemaphoreObject>();
+    object->state = std::move(state);
+    object->granted = granted;
+    return AddHandle(object);
+}
+
+// Whether the caller may open the semaphore with these rights; the rights granted.
+bool MayOpen(SemaphoreState &state, ACCESS_MASK desired, ACCESS_MASK *granted) {
+    Security security;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        security = state.security;
+    }
+    return CheckAccess(CallerIdentity(), security, desired, kSemaphoreMapping, granted);
+}
 
 std::mutex namesLock;
 std::map<std::u16string, std::weak_ptr<SemaphoreState>> &Names() {
@@ -57,22 +86,6 @@ std::set<std::u16string> &FailingNames() {
 // Names of kernel objects are matched exactly, case included.
 std::u16string Key(std::u16string_view name) {
     return std::u16string(name);
-}
-
-// The rights a handle gets for the access asked, generic rights mapped as for semaphores.
-DWORD SemaphoreRights(DWORD desired) {
-    const DWORD queryState = 0x0001; // SEMAPHORE_QUERY_STATE
-    DWORD rights =
-        desired & ~(DWORD)(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | 0x02000000);
-    if (desired & GENERIC_READ)
-        rights |= READ_CONTROL | queryState;
-    if (desired & GENERIC_WRITE)
-        rights |= READ_CONTROL | SEMAPHORE_MODIFY_STATE;
-    if (desired & GENERIC_EXECUTE)
-        rights |= READ_CONTROL | SYNCHRONIZE;
-    if (desired & (GENERIC_ALL | 0x02000000)) // and MAXIMUM_ALLOWED
-        rights |= SEMAPHORE_ALL_ACCESS;
-    return rights;
 }
 
 } // namespace
@@ -97,34 +110,38 @@ extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG lInitia
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    DescriptorParts given;
+    bool hasDescriptor = sa != nullptr && sa->lpSecurityDescriptor != nullptr;
+    if (hasDescriptor && !ReadDescriptor(sa->lpSecurityDescriptor, &given))
+        return nullptr;
     std::lock_guard<std::mutex> guard(namesLock);
-    std::shared_ptr<SemaphoreState> state;
     std::u16string key = lpName ? Key(View(lpName)) : std::u16string();
     if (!key.empty()) {
         if (FailingNames().count(key)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        state = Names()[key].lock();
+        std::shared_ptr<SemaphoreState> state = Names()[key].lock();
         if (state) {
-            auto object = std::make_shared<SemaphoreObject>();
-            object->state = state;
-            HANDLE h = AddHandle(object);
+            // Creating an existing semaphore opens it with every right, if the caller has them.
+            ACCESS_MASK granted;
+            if (!MayOpen(*state, SEMAPHORE_ALL_ACCESS, &granted))
+                return nullptr;
+            HANDLE h = NewSemaphoreHandle(state, granted);
             SetLastError(ERROR_ALREADY_EXISTS);
             return h;
         }
     }
-    state = std::make_shared<SemaphoreState>();
+    auto state = std::make_shared<SemaphoreState>();
     state->count = lInitialCount;
     state->maximum = lMaximumCount;
-    if (sa != nullptr && sa->lpSecurityDescriptor != nullptr)
-        state->security = DescriptorText(sa->lpSecurityDescriptor);
+    if (!NewObjectSecurity(CallerIdentity(), hasDescriptor ? &given : nullptr, kSemaphoreMapping,
+                           &state->security))
+        return nullptr;
     if (!key.empty())
         Names()[key] = state;
-    auto object = std::make_shared<SemaphoreObject>();
-    object->state = state;
     SetLastError(0);
-    return AddHandle(object);
+    return NewSemaphoreHandle(state, SEMAPHORE_ALL_ACCESS);
 }
 
 extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName) {
@@ -139,17 +156,17 @@ extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpN
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    auto object = std::make_shared<SemaphoreObject>();
-    object->state = state;
-    object->access = SemaphoreRights(dwDesiredAccess);
-    return AddHandle(object);
+    ACCESS_MASK granted;
+    if (!MayOpen(*state, dwDesiredAccess, &granted))
+        return nullptr;
+    return NewSemaphoreHandle(state, granted);
 }
 
 extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, PLONG lpPreviousCount) {
     auto object = FindHandleAs<SemaphoreObject>(hSemaphore);
     if (!object)
         return FALSE;
-    if (!(object->access & SEMAPHORE_MODIFY_STATE)) {
+    if (!(object->granted & SEMAPHORE_MODIFY_STATE)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -168,14 +185,22 @@ extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, P
 namespace winapi_sim {
 
 std::string SemaphoreSecurity(const std::u16string &name) {
-    std::lock_guard<std::mutex> guard(namesLock);
-    auto it = Names().find(Key(name));
-    std::shared_ptr<SemaphoreState> state = it == Names().end() ? nullptr : it->second.lock();
-    return state ? state->security : "?";
+    std::shared_ptr<SemaphoreState> state;
+    {
+        std::lock_guard<std::mutex> guard(namesLock);
+        auto it = Names().find(Key(name));
+        state = it == Names().end() ? nullptr : it->second.lock();
+    }
+    if (!state)
+        return "?";
+    std::lock_guard<std::mutex> guard(state->lock);
+    return SecurityText(state->security);
 }
 
 bool SemaphoreExists(const std::u16string &name) {
-    return SemaphoreSecurity(name) != "?";
+    std::lock_guard<std::mutex> guard(namesLock);
+    auto it = Names().find(Key(name));
+    return it != Names().end() && !it->second.expired();
 }
 
 void FailSemaphoreCreation(const std::u16string &name, bool fail) {

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <winapi_sim.h>
+#include <winapi_sim_security.h>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +38,15 @@ TEST(Program, ATestBinaryWithoutResourcesHasNone) {
     EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
     EXPECT_EQ(GetModuleHandleW(WSTR("NOTLOADED.DLL")), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(Program, RunsAsTheAccountTheMachineFolderNames) {
+    winapi_sim::ScopedRoot root;
+    int code = 0;
+    EXPECT_EQ(RunProgram("/account", &code), "administrator=1 hklm=0\n");
+    winapi_sim::SetMachineAccount(winapi_sim::Account::User);
+    EXPECT_EQ(RunProgram("/account", &code), "administrator=0 hklm=5\n");
+    EXPECT_EQ(winapi_sim::ProcessAccount(), winapi_sim::Account::Administrator) << "the test keeps its own";
+    winapi_sim::SetMachineAccount(winapi_sim::Account::System);
+    EXPECT_EQ(RunProgram("/account", &code), "administrator=1 hklm=0\n");
 }

@@ -72,7 +72,7 @@ TEST(ThreadInput, AttachedPairsAreDetachedOnlyOnce) {
 
 TEST(Modules, ThreadNotificationsAreStoppedOnlyForALoadedLibrary) {
     winapi_sim::ScopedRoot root;
-    HMODULE h = LoadLibraryW(WSTR("WAPITEST.DLL"));
+    HMODULE h = LoadLibraryW(WSTR("CONFTEST.DLL"));
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(DisableThreadLibraryCalls(h));
     FreeLibrary(h);

@@ -54,6 +54,8 @@ void MonitorTest::SetUp() {
     PutTable(u"PrtConf", GeneralTable());
     WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR("9600,n,8,1"));
     WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("90"));
+    winapi_sim::SetProcessAccount(winapi_sim::Account::System);
+    winapi_sim::SetPrinterClient(winapi_sim::Account::Administrator);
 }
 
 void MonitorTest::TearDown() {
@@ -94,6 +96,8 @@ void MonitorTest::DeleteValue(const std::u16string &value) {
 }
 
 bool MonitorTest::Attach() {
+    // The spooler loads the monitor in its own context.
+    winapi_sim::ActAs spooler(winapi_sim::Account::System);
     if (!MonitorProcessAttach(nullptr))
         return false;
     attached_ = true;

@@ -1,6 +1,10 @@
 // A simulated machine with the monitor loaded on it: the product key with both printer tables,
 // win.ini, parallel ports LPT1..LPT3 behind the spooler's pipes, COM1, the LPT I/O driver, and
 // the monitor's port list as win.ini [ports] would give it.
+//
+// The test process is the spooler: it runs as SYSTEM, and its threads call the monitor
+// impersonating the printing client, an administrator unless a test names another
+// (winapi_sim::SetPrinterClient with a normal user shows what a user may do).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +15,7 @@
 #include <winapi_sim.h>
 #include <winapi_sim_devices.h>
 #include <winapi_sim_lptio.h>
+#include <winapi_sim_security.h>
 #include <winapi_sim_spooler.h>
 #include <winapi_sim_user.h>
 

@@ -99,9 +99,18 @@ static NTSTATUS OpenPipe(PDEVICE_OBJECT DeviceObject, PDEVICE_EXTENSION Ext, PFI
     return status;
 }
 
+/* What the open asked for decides what the handle may change later (FsContext2). */
+static PVOID HandleRights(PIO_STACK_LOCATION Stack) {
+    PIO_SECURITY_CONTEXT security = Stack->Parameters.Create.SecurityContext;
+    if (security != NULL && (security->DesiredAccess & FILE_WRITE_DATA) != 0)
+        return JX_HANDLE_CAN_WRITE;
+    return NULL;
+}
+
 NTSTATUS NTAPI DispatchCreate(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
     PDEVICE_EXTENSION ext = (PDEVICE_EXTENSION)DeviceObject->DeviceExtension;
-    PFILE_OBJECT file = IoGetCurrentIrpStackLocation(Irp)->FileObject;
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
+    PFILE_OBJECT file = stack->FileObject;
     NTSTATUS status;
 
     IncrementIoCount(DeviceObject);
@@ -111,6 +120,7 @@ NTSTATUS NTAPI DispatchCreate(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
         status = STATUS_SUCCESS;
     } else {
         file->FsContext = NULL;
+        file->FsContext2 = HandleRights(stack);
         status = file->FileName.Length == 0 ? STATUS_SUCCESS : OpenPipe(DeviceObject, ext, file);
     }
     CompleteCreate(Irp, status);

@@ -2,47 +2,50 @@
  * request of the printer. All requests are METHOD_BUFFERED; input and output share the system buffer. */
 #include "jxusb9x.h"
 
-/* What a code needs before it runs: the system buffer, least input and output lengths, a pipe pair. */
+/* What a code needs before it runs: the system buffer, least input and output lengths, a pipe pair, and
+ * a handle opened for writing. The codes that change the driver's settings, reset a pipe or send a request
+ * to the printer (host to device) need write access; the ones that only read do not. */
 typedef struct _JX_IOCTL_RULE {
     ULONG Code;
     UCHAR NeedsBuffer;
     UCHAR MinInput;
     UCHAR MinOutput;
     UCHAR NeedsPair;
+    UCHAR NeedsWrite;
 } JX_IOCTL_RULE;
 
 static const JX_IOCTL_RULE Rules[] = {
-    {IOCTL_USBPRN_GET_VERSION, 1, 0, 2, 0},
-    {IOCTL_USBPRN_GET_TIMEOUTS, 1, 0, 1, 1},
-    {IOCTL_USBPRN_SET_TIMEOUTS, 1, 1, 0, 1},
-    {IOCTL_USBPRN_GET_PAIR_COUNTER, 1, 0, 1, 1},
-    {IOCTL_USBPRN_GET_ALLOC_COUNTS, 1, 0, 4, 0},
-    {IOCTL_USBPRN_GET_FREE_COUNTS, 1, 0, 4, 0},
-    {IOCTL_USBPRN_GET_MODE, 1, 0, 2, 0},
-    {IOCTL_USBPRN_SET_MODE, 1, 1, 0, 0},
-    {IOCTL_USBPRN_SET_TIMEOUT_STATUS, 1, 1, 0, 0},
-    {IOCTL_USBPRN_SET_FLAG, 1, 1, 0, 0},
-    {IOCTL_USBPRN_RESET_PIPE, 0, 0, 0, 0},
-    {IOCTL_USBPRN_GET_DEVICE_DESCRIPTOR, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_CONFIG_DESCRIPTOR, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_STRING_DESCRIPTORS, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_DEVICE_STATUS, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_DEVICE_FLAGS, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_PAIR_STATUS, 1, 0, 1, 1},
-    {IOCTL_USBPRN_SET_PAIR_VALUE, 1, 2, 0, 1},
-    {IOCTL_USBPRN_READ_BLOCK, 1, 0, 1, 0},
-    {IOCTL_USBPRN_GET_LAST_WRITE, 1, 0, 4, 1},
-    {IOCTL_USBPRN_RESET_PAIR_COUNTER, 0, 0, 0, 1},
-    {IOCTL_USBPRN_VENDOR_60, 1, 2, 0, 0},
-    {IOCTL_USBPRN_VENDOR_61, 1, 2, 0, 0},
-    {IOCTL_USBPRN_VENDOR_62, 1, 0, 1, 0},
-    {IOCTL_USBPRN_VENDOR_63, 1, 2, 0, 0},
-    {IOCTL_USBPRN_VENDOR_64, 1, 0, 1, 0},
-    {IOCTL_USBPRN_VENDOR_65, 0, 0, 0, 0},
-    {IOCTL_USBPRN_VENDOR_70, 1, 2, 0, 0},
-    {IOCTL_USBPRN_VENDOR_71, 1, 0, 1, 0},
-    {IOCTL_USBPRN_VENDOR_72, 1, 1, 0, 0},
-    {IOCTL_USBPRN_VENDOR_7F, 0, 0, 0, 0},
+    {IOCTL_USBPRN_GET_VERSION, 1, 0, 2, 0, 0},
+    {IOCTL_USBPRN_GET_TIMEOUTS, 1, 0, 1, 1, 0},
+    {IOCTL_USBPRN_SET_TIMEOUTS, 1, 1, 0, 1, 1},
+    {IOCTL_USBPRN_GET_PAIR_COUNTER, 1, 0, 1, 1, 0},
+    {IOCTL_USBPRN_GET_ALLOC_COUNTS, 1, 0, 4, 0, 0},
+    {IOCTL_USBPRN_GET_FREE_COUNTS, 1, 0, 4, 0, 0},
+    {IOCTL_USBPRN_GET_MODE, 1, 0, 2, 0, 0},
+    {IOCTL_USBPRN_SET_MODE, 1, 1, 0, 0, 1},
+    {IOCTL_USBPRN_SET_TIMEOUT_STATUS, 1, 1, 0, 0, 1},
+    {IOCTL_USBPRN_SET_FLAG, 1, 1, 0, 0, 0},
+    {IOCTL_USBPRN_RESET_PIPE, 0, 0, 0, 0, 1},
+    {IOCTL_USBPRN_GET_DEVICE_DESCRIPTOR, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_CONFIG_DESCRIPTOR, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_STRING_DESCRIPTORS, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_DEVICE_STATUS, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_DEVICE_FLAGS, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_PAIR_STATUS, 1, 0, 1, 1, 0},
+    {IOCTL_USBPRN_SET_PAIR_VALUE, 1, 2, 0, 1, 1},
+    {IOCTL_USBPRN_READ_BLOCK, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_GET_LAST_WRITE, 1, 0, 4, 1, 0},
+    {IOCTL_USBPRN_RESET_PAIR_COUNTER, 0, 0, 0, 1, 1},
+    {IOCTL_USBPRN_VENDOR_60, 1, 2, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_61, 1, 2, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_62, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_VENDOR_63, 1, 2, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_64, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_VENDOR_65, 0, 0, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_70, 1, 2, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_71, 1, 0, 1, 0, 0},
+    {IOCTL_USBPRN_VENDOR_72, 1, 1, 0, 0, 1},
+    {IOCTL_USBPRN_VENDOR_7F, 0, 0, 0, 0, 1},
 };
 
 #define JX_TIMEOUT_RECORD_BYTES 32
@@ -296,6 +299,7 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
     PPIPE_CONTEXT pipe;
     PUCHAR buffer;
     ULONG inLength, outLength, code, information = 0;
+    BOOLEAN canWrite;
     NTSTATUS status;
 
     if (!CanAcceptRequests(DeviceObject))
@@ -315,12 +319,15 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
     outLength = stack->Parameters.DeviceIoControl.OutputBufferLength;
     code = stack->Parameters.DeviceIoControl.IoControlCode;
     pipe = stack->FileObject != NULL ? (PPIPE_CONTEXT)stack->FileObject->FsContext : NULL;
+    canWrite = stack->FileObject != NULL && stack->FileObject->FsContext2 == JX_HANDLE_CAN_WRITE;
     rule = FindRule(code);
 
     if (!CanAcceptRequests(DeviceObject))
         status = STATUS_DELETE_PENDING;
     else if (rule == NULL)
         status = STATUS_INVALID_PARAMETER;
+    else if (rule->NeedsWrite && !canWrite)
+        status = STATUS_ACCESS_DENIED;
     else if ((rule->NeedsBuffer && buffer == NULL) || inLength < rule->MinInput ||
              outLength < rule->MinOutput)
         status = STATUS_INVALID_PARAMETER;

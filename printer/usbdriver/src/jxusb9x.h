@@ -101,24 +101,29 @@ typedef struct _TRANSFER_CONTEXT {
     PMDL PartialMdl;
     ULONG DoneCount;
     ULONG TotalLength;
+    ULONG DeliveredAtStart; /* reads: residual bytes copied before the first chunk */
     ULONG RepeatCount;
     ULONG ChunkBase;     /* writes: DoneCount when the chunk in flight was sent */
     ULONG ChunkInFlight; /* writes: bytes of the chunk in flight */
     KTIMER WriteRecoveryTimer;
     KDPC WriteRecoveryKdpc;
-    PWORK_QUEUE_ITEM WriteRecoveryItem;
+    PIO_WORKITEM WriteRecoveryItem; /* I/O manager work items: they keep the device object while they run */
     KTIMER ReadRecoveryTimer;
     KDPC ReadRecoveryKdpc;
-    PWORK_QUEUE_ITEM ReadRecoveryItem;
+    PIO_WORKITEM ReadRecoveryItem;
     /* One reference for the request and one while the time-out timer may still fire; whoever drops
      * the last one frees the context (and completes the request when the completion routine had to
      * leave that to it). */
     LONG References;
-    LONG WithLowerDriver;
     BOOLEAN CompleteOnRelease;
 } TRANSFER_CONTEXT, *PTRANSFER_CONTEXT;
 
-/* Device-control codes: FILE_DEVICE_UNKNOWN, METHOD_BUFFERED, FILE_ANY_ACCESS. */
+/* FsContext2 of a file object whose open asked for write access (FILE_WRITE_DATA): the device-control
+ * codes that change the driver's or the printer's state need such a handle. */
+#define JX_HANDLE_CAN_WRITE ((PVOID)(ULONG_PTR)1)
+
+/* Device-control codes: FILE_DEVICE_UNKNOWN, METHOD_BUFFERED, FILE_ANY_ACCESS (clients know these numbers;
+ * the driver checks the handle's write access itself where a code needs it). */
 #define JX_IOCTL(f) CTL_CODE(FILE_DEVICE_UNKNOWN, (f), METHOD_BUFFERED, FILE_ANY_ACCESS)
 #define IOCTL_USBPRN_GET_VERSION JX_IOCTL(0x800)
 #define IOCTL_USBPRN_GET_TIMEOUTS JX_IOCTL(0x803)
@@ -218,9 +223,12 @@ NTSTATUS NTAPI DispatchCreate(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS NTAPI DispatchClose(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS NTAPI DispatchWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp);
-NTSTATUS StartReadWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp, BOOLEAN IsRead);
+/* Pipe: the pipe the read or write handler switched the handle to; Delivered: the residual bytes a read
+ * has already copied into the caller's buffer (0 for writes). Neither is read again from shared state. */
+NTSTATUS StartReadWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp, PPIPE_CONTEXT Pipe, BOOLEAN IsRead,
+                        ULONG Delivered);
 PTRANSFER_CONTEXT BuildTransferContext(PDEVICE_OBJECT DeviceObject, PIRP Irp, PPIPE_CONTEXT Pipe,
-                                       BOOLEAN IsRead);
+                                       BOOLEAN IsRead, ULONG Delivered);
 VOID StartTransferTimers(PTRANSFER_CONTEXT Context, PPIPE_CONTEXT Pipe);
 VOID SendTransferUrb(PIRP Irp, PTRANSFER_CONTEXT Context, PDEVICE_EXTENSION Ext);
 NTSTATUS NTAPI TransferCompletion(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
@@ -231,8 +239,8 @@ VOID FinishTransferOutsideCompletion(PTRANSFER_CONTEXT Context);
 KDEFERRED_ROUTINE TransferTimeoutDpc;
 KDEFERRED_ROUTINE ReadRecoveryDpc;
 KDEFERRED_ROUTINE WriteRecoveryDpc;
-WORKER_THREAD_ROUTINE ReadRecoveryWorkItem;
-WORKER_THREAD_ROUTINE WriteRecoveryWorkItem;
+IO_WORKITEM_ROUTINE ReadRecoveryWorkItem;
+IO_WORKITEM_ROUTINE WriteRecoveryWorkItem;
 NTSTATUS QueueReadRecovery(PTRANSFER_CONTEXT Context);
 NTSTATUS QueueWriteRecovery(PTRANSFER_CONTEXT Context);
 NTSTATUS SaveResidualData(PDEVICE_OBJECT DeviceObject, PIRP Irp, PTRANSFER_CONTEXT Context);

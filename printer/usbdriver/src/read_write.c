@@ -56,45 +56,56 @@ static NTSTATUS WriteGate(PDEVICE_OBJECT DeviceObject, PDEVICE_EXTENSION Ext, PP
     return RetryWhileUnsuccessful(DeviceObject, ResetCounterOp, Pipe);
 }
 
-NTSTATUS StartReadWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp, BOOLEAN IsRead) {
+/* A request that cannot start. A read that already holds residual bytes in the caller's buffer reports
+ * them, with the status they came with, instead of the reason the rest could not be read. */
+static NTSTATUS RefuseStart(PIRP Irp, NTSTATUS Status, ULONG Delivered) {
+    if (Delivered > 0)
+        return CompleteIo(Irp, Irp->IoStatus.Status, Delivered);
+    return CompleteIo(Irp, Status, 0);
+}
+
+NTSTATUS StartReadWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp, PPIPE_CONTEXT Pipe, BOOLEAN IsRead,
+                        ULONG Delivered) {
     PDEVICE_EXTENSION ext = (PDEVICE_EXTENSION)DeviceObject->DeviceExtension;
-    PPIPE_CONTEXT pipe = HandlePipe(Irp);
     PTRANSFER_CONTEXT ctx;
     NTSTATUS status;
 
     Irp->IoStatus.Information = 0;
-    if (PipeIndex(ext, pipe) < 0)
+    if (PipeIndex(ext, Pipe) < 0)
         return CompleteIo(Irp, STATUS_INVALID_HANDLE, 0);
     if (!IsRead)
-        SetPairLastCount(ext, pipe, 0);
+        SetPairLastCount(ext, Pipe, 0);
     if (!CanAcceptRequests(DeviceObject))
-        return CompleteIo(Irp, STATUS_DELETE_PENDING, 0);
+        return RefuseStart(Irp, STATUS_DELETE_PENDING, Delivered);
     if (Irp->MdlAddress == NULL || MmGetMdlByteCount(Irp->MdlAddress) == 0)
         return CompleteIo(Irp, STATUS_SUCCESS, 0);
     if (!IsRead) {
-        status = WriteGate(DeviceObject, ext, pipe);
+        status = WriteGate(DeviceObject, ext, Pipe);
         if (!NT_SUCCESS(status) || status == STATUS_DEVICE_OFF_LINE) {
-            SetPairLastCount(ext, pipe, 0);
+            SetPairLastCount(ext, Pipe, 0);
             return CompleteIo(Irp, status, 0);
         }
     }
-    if (pipe->PipeInfo == NULL)
-        return CompleteIo(Irp, STATUS_INVALID_HANDLE, 0);
-    if (pipe->PipeInfo->PipeType != UsbdPipeTypeBulk && pipe->PipeInfo->PipeType != UsbdPipeTypeInterrupt) {
+    if (Pipe->PipeInfo == NULL)
+        return RefuseStart(Irp, STATUS_INVALID_HANDLE, Delivered);
+    /* The pipe must carry data, and in this direction: a printer whose descriptor lists its endpoints in
+     * another order than OUT, IN, OUT, IN gets an error instead of a read from its OUT endpoint. */
+    if ((Pipe->PipeInfo->PipeType != UsbdPipeTypeBulk && Pipe->PipeInfo->PipeType != UsbdPipeTypeInterrupt) ||
+        ((Pipe->PipeInfo->EndpointAddress & 0x80) != 0) != (IsRead != FALSE)) {
         if (!IsRead)
-            SetPairLastCount(ext, pipe, 0);
-        return CompleteIo(Irp, STATUS_DEVICE_DATA_ERROR, 0);
+            SetPairLastCount(ext, Pipe, 0);
+        return RefuseStart(Irp, STATUS_DEVICE_DATA_ERROR, Delivered);
     }
-    ctx = BuildTransferContext(DeviceObject, Irp, pipe, IsRead);
+    ctx = BuildTransferContext(DeviceObject, Irp, Pipe, IsRead, Delivered);
     if (ctx == NULL) {
         if (!IsRead)
-            SetPairLastCount(ext, pipe, 0);
-        return CompleteIo(Irp, STATUS_INSUFFICIENT_RESOURCES, 0);
+            SetPairLastCount(ext, Pipe, 0);
+        return RefuseStart(Irp, STATUS_INSUFFICIENT_RESOURCES, Delivered);
     }
     ctx->DeviceObject = DeviceObject;
     ctx->Irp = Irp;
-    ctx->RequestPipe = pipe;
-    StartTransferTimers(ctx, pipe);
+    ctx->RequestPipe = Pipe;
+    StartTransferTimers(ctx, Pipe);
     IoMarkIrpPending(Irp);
     IncrementIoCount(DeviceObject); /* held by the transfer until it finishes */
     SendTransferUrb(Irp, ctx, ext);
@@ -105,6 +116,7 @@ NTSTATUS NTAPI DispatchWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
     PDEVICE_EXTENSION ext = (PDEVICE_EXTENSION)DeviceObject->DeviceExtension;
     PPIPE_CONTEXT pipe;
     NTSTATUS status;
+    KIRQL old;
 
     IncrementIoCount(DeviceObject);
     if (!CanAcceptRequests(DeviceObject)) {
@@ -114,10 +126,13 @@ NTSTATUS NTAPI DispatchWrite(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
         SetPairLastCount(ext, HandlePipe(Irp), 0);
         CompleteIo(Irp, status, 0);
     } else {
+        /* The write works on the pipe switched to here: a read on the same handle may switch it back. */
         pipe = SwitchPairPipe(ext, Irp, 1, 3);
+        KeAcquireSpinLock(&ext->ResidualLock, &old);
         SetPairDelivered(ext, pipe, 0);
+        KeReleaseSpinLock(&ext->ResidualLock, old);
         SetPairLastCount(ext, pipe, 0);
-        status = StartReadWrite(DeviceObject, Irp, FALSE);
+        status = StartReadWrite(DeviceObject, Irp, pipe, FALSE, 0);
     }
     DecrementIoCount(DeviceObject);
     return status;
@@ -149,6 +164,8 @@ NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
         KeReleaseSpinLock(&ext->ResidualLock, old);
         status = CompleteIo(Irp, STATUS_SUCCESS, 0);
     } else {
+        /* The residual bytes this read takes, and so where its transfer starts, are decided here under the
+         * lock and passed on: a write on the pair resets the pair's delivered count at any time. */
         ULONG held = GetResidualCount(DeviceObject, readIndex);
         ULONG wanted = MmGetMdlByteCount(Irp->MdlAddress);
         SetPairDelivered(ext, pipe, 0);
@@ -168,10 +185,10 @@ NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
             if (!NT_SUCCESS(status))
                 status = CompleteIo(Irp, status, 0);
             else
-                status = StartReadWrite(DeviceObject, Irp, TRUE);
+                status = StartReadWrite(DeviceObject, Irp, pipe, TRUE, held);
         } else {
             KeReleaseSpinLock(&ext->ResidualLock, old);
-            status = StartReadWrite(DeviceObject, Irp, TRUE);
+            status = StartReadWrite(DeviceObject, Irp, pipe, TRUE, 0);
         }
     }
 out:

@@ -35,16 +35,16 @@ static VOID CompleteRecovery(PTRANSFER_CONTEXT Context, NTSTATUS Status, ULONG_P
     FinishTransferOutsideCompletion(Context);
 }
 
-static NTSTATUS QueueRecovery(PTRANSFER_CONTEXT Context, PWORK_QUEUE_ITEM *Slot,
-                              PWORKER_THREAD_ROUTINE Routine) {
-    PWORK_QUEUE_ITEM item = (PWORK_QUEUE_ITEM)AllocPool(NonPagedPool, sizeof(WORK_QUEUE_ITEM));
+/* The work item holds a reference on the device object until its routine has returned, so a removal that
+ * the routine's completion lets go on cannot delete the device (and unload the driver) under it. */
+static NTSTATUS QueueRecovery(PTRANSFER_CONTEXT Context, PIO_WORKITEM *Slot, PIO_WORKITEM_ROUTINE Routine) {
+    PIO_WORKITEM item = IoAllocateWorkItem(Context->DeviceObject);
     if (item == NULL)
         return STATUS_INSUFFICIENT_RESOURCES;
     if (*Slot != NULL)
-        FreePool(*Slot);
+        IoFreeWorkItem(*Slot);
     *Slot = item;
-    ExInitializeWorkItem(item, Routine, Context);
-    ExQueueWorkItem(item, DelayedWorkQueue);
+    IoQueueWorkItem(item, Routine, DelayedWorkQueue, Context);
     return STATUS_SUCCESS;
 }
 
@@ -71,10 +71,11 @@ VOID NTAPI ReadRecoveryDpc(PKDPC Dpc, PVOID DeferredContext, PVOID SystemArgumen
         CompleteRecovery(ctx, status, 0);
 }
 
-VOID NTAPI ReadRecoveryWorkItem(PVOID Parameter) {
+VOID NTAPI ReadRecoveryWorkItem(PDEVICE_OBJECT DeviceObject, PVOID Parameter) {
     PTRANSFER_CONTEXT ctx = (PTRANSFER_CONTEXT)Parameter;
     NTSTATUS status;
 
+    (void)DeviceObject;
     if (!CanAcceptRequests(ctx->DeviceObject)) {
         CompleteRecovery(ctx, STATUS_DATA_ERROR, 0);
         return;
@@ -111,13 +112,14 @@ static BOOLEAN IsWriteTimeoutStatus(NTSTATUS Status) {
     return Status == STATUS_TIMEOUT || Status == STATUS_IO_TIMEOUT || Status == STATUS_DEVICE_BUSY;
 }
 
-VOID NTAPI WriteRecoveryWorkItem(PVOID Parameter) {
+VOID NTAPI WriteRecoveryWorkItem(PDEVICE_OBJECT DeviceObject, PVOID Parameter) {
     PTRANSFER_CONTEXT ctx = (PTRANSFER_CONTEXT)Parameter;
     PDEVICE_EXTENSION ext = (PDEVICE_EXTENSION)ctx->DeviceObject->DeviceExtension;
     COUNTER_QUERY query;
     NTSTATUS status;
     ULONG confirmed;
 
+    (void)DeviceObject;
     if (!CanAcceptRequests(ctx->DeviceObject)) {
         SetPairLastCount(ext, ctx->RequestPipe, 0);
         CompleteRecovery(ctx, STATUS_DATA_ERROR, 0);

@@ -39,7 +39,12 @@ NTSTATUS SaveResidualData(PDEVICE_OBJECT DeviceObject, PIRP Irp, PTRANSFER_CONTE
         RtlCopyMemory(ext->ResidualBuffer[slot], source, got);
         ext->ResidualCount[slot] += got;
     }
-    ext->ResidualStatus[slot] = Irp->IoStatus.Status;
+    /* Bytes that arrived before our own time-out cancelled the transfer are good data: the read that
+     * takes them must not fail with the cancellation. */
+    if (Context->TimedOut || Irp->IoStatus.Status == STATUS_CANCELLED)
+        ext->ResidualStatus[slot] = STATUS_SUCCESS;
+    else
+        ext->ResidualStatus[slot] = Irp->IoStatus.Status;
     return STATUS_SUCCESS;
 }
 

@@ -210,6 +210,9 @@ NTSTATUS UnconfigureDevice(PDEVICE_OBJECT DeviceObject) {
     struct _URB_SELECT_CONFIGURATION *urb;
     NTSTATUS status;
 
+    /* The request gate stays closed from here until the device is started again, whether or not the
+     * printer takes the deconfiguration: Started goes before the pending stop that kept the gate shut. */
+    ext->Started = 0;
     ext->StopPending = 0;
     urb = (struct _URB_SELECT_CONFIGURATION *)AllocPool(NonPagedPool, sizeof(*urb));
     if (urb == NULL)
@@ -219,8 +222,6 @@ NTSTATUS UnconfigureDevice(PDEVICE_OBJECT DeviceObject) {
     urb->ConfigurationDescriptor = NULL;
     status = CallUsbd(DeviceObject, (PURB)urb);
     FreePool(urb);
-    if (NT_SUCCESS(status))
-        ext->Started = 0;
     return status;
 }
 

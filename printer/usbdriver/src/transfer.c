@@ -24,20 +24,20 @@ static BOOLEAN ChunkInBounce(PTRANSFER_CONTEXT Context) {
 }
 
 PTRANSFER_CONTEXT BuildTransferContext(PDEVICE_OBJECT DeviceObject, PIRP Irp, PPIPE_CONTEXT Pipe,
-                                       BOOLEAN IsRead) {
-    PDEVICE_EXTENSION ext = (PDEVICE_EXTENSION)DeviceObject->DeviceExtension;
+                                       BOOLEAN IsRead, ULONG Delivered) {
     PMDL mdl = Irp->MdlAddress;
     PTRANSFER_CONTEXT ctx;
     PUCHAR start;
     ULONG delivered, remaining, chunk;
 
+    (void)DeviceObject;
     if (mdl == NULL)
         return NULL;
     ctx = (PTRANSFER_CONTEXT)AllocPool(NonPagedPool, sizeof(TRANSFER_CONTEXT));
     if (ctx == NULL)
         return NULL;
     ctx->TotalLength = MmGetMdlByteCount(mdl);
-    delivered = IsRead ? GetPairDelivered(ext, Pipe) : 0;
+    delivered = IsRead ? Delivered : 0;
     if (delivered > ctx->TotalLength)
         delivered = ctx->TotalLength;
     remaining = ctx->TotalLength - delivered;
@@ -76,6 +76,7 @@ PTRANSFER_CONTEXT BuildTransferContext(PDEVICE_OBJECT DeviceObject, PIRP Irp, PP
         }
     }
     ctx->DoneCount = delivered;
+    ctx->DeliveredAtStart = delivered;
     ctx->RepeatCount = 0;
     ctx->References = 1;
     return ctx;
@@ -110,7 +111,6 @@ VOID SendTransferUrb(PIRP Irp, PTRANSFER_CONTEXT Context, PDEVICE_EXTENSION Ext)
     Context->Urb.Hdr.Status = USBD_STATUS_SUCCESS;
     Context->ChunkBase = Context->DoneCount;
     Context->ChunkInFlight = Context->Urb.TransferBufferLength;
-    InterlockedExchange(&Context->WithLowerDriver, 1);
     IoCallDriver(Ext->LowerDeviceObject, Irp);
 }
 
@@ -124,11 +124,11 @@ VOID FreeTransferContext(PTRANSFER_CONTEXT Context) {
         Context->PartialMdl = NULL;
     }
     if (Context->WriteRecoveryItem != NULL) {
-        FreePool(Context->WriteRecoveryItem);
+        IoFreeWorkItem(Context->WriteRecoveryItem);
         Context->WriteRecoveryItem = NULL;
     }
     if (Context->ReadRecoveryItem != NULL) {
-        FreePool(Context->ReadRecoveryItem);
+        IoFreeWorkItem(Context->ReadRecoveryItem);
         Context->ReadRecoveryItem = NULL;
     }
     FreePool(Context);
@@ -170,10 +170,10 @@ VOID NTAPI TransferTimeoutDpc(PKDPC Dpc, PVOID DeferredContext, PVOID SystemArgu
     (void)SystemArgument2;
     if (InterlockedExchange(&ctx->TimeoutArmed, 0)) {
         ctx->TimedOut = TRUE;
-        /* Only a request the USB stack holds can be cancelled; the cancelled chunk comes back through
-         * TransferCompletion. A request between chunks or in recovery sees TimedOut there instead. */
-        if (InterlockedCompareExchange(&ctx->WithLowerDriver, 1, 1) == 1)
-            IoCancelIrp(ctx->Irp);
+        /* The reference this DPC holds keeps the request from completing, so it can always be cancelled.
+         * Held by the USB stack, the chunk comes back cancelled through TransferCompletion; between two
+         * chunks the request keeps its cancel mark, and the next chunk sent comes back cancelled at once. */
+        IoCancelIrp(ctx->Irp);
     }
     if (ReleaseTransferReference(ctx))
         FinalRelease(ctx);
@@ -249,7 +249,7 @@ static NTSTATUS ReadSucceeded(PDEVICE_OBJECT DeviceObject, PIRP Irp, PTRANSFER_C
 
     Context->DoneCount += Got;
     if ((ext->TransferMode == 1 || ext->TransferMode == 2) && Context->RepeatCount < 2 &&
-        Context->DoneCount == GetPairDelivered(ext, Context->RequestPipe)) {
+        Context->DoneCount == Context->DeliveredAtStart) {
         /* Nothing has arrived for this request yet: ask the printer again for the same chunk. */
         Context->RepeatCount++;
         Context->Urb.TransferBufferLength = Context->ChunkLength;
@@ -358,7 +358,6 @@ NTSTATUS NTAPI TransferCompletion(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID C
     NTSTATUS status = Irp->IoStatus.Status;
     ULONG got = ctx->Urb.TransferBufferLength;
 
-    InterlockedExchange(&ctx->WithLowerDriver, 0);
     if (got > ctx->ChunkInFlight)
         got = ctx->ChunkInFlight;
 

@@ -1,4 +1,6 @@
-# Checks the built JXUSB9X.SYS: a native-subsystem image whose only imports are ntoskrnl, hal and usbd.
+# Checks the built JXUSB9X.SYS: a native-subsystem image whose only imports are ntoskrnl, hal and usbd, and
+# only routines of the reviewed list of what the Windows 2000 kernel provides (ALLOWED).
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${IMAGE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${IMAGE}")
@@ -29,5 +31,25 @@ foreach(line IN LISTS imports)
 endforeach()
 if(NOT seen_kernel)
   message(FATAL_ERROR "JXUSB9X.SYS does not import ntoskrnl.exe")
+endif()
+
+# Every imported routine, as DLL!routine, must be on the list.
+file(STRINGS ${ALLOWED} allowed REGEX "^[^#]")
+string(REPLACE "\n" ";" lines "${dump}")
+set(dll "")
+set(missing "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "DLL Name: ([^\t ]+)")
+    set(dll "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+ +([^ \t]+)$" AND NOT dll STREQUAL "")
+    if(NOT "${dll}!${CMAKE_MATCH_1}" IN_LIST allowed)
+      list(APPEND missing "${dll}!${CMAKE_MATCH_1}")
+    endif()
+  elseif(line STREQUAL "")
+    set(dll "")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "JXUSB9X.SYS imports routines not on the Windows 2000 list: ${missing}")
 endif()
 message(STATUS "JXUSB9X.SYS: native subsystem, imports ${imports}")

@@ -1,9 +1,31 @@
 #include "driver_fixture.h"
 
+#include <cstdlib>
 #include <sstream>
+
+static uint64_t seedFromEnvironment() {
+    const char *text = std::getenv("JXUSB9X_INTERLEAVING_SEED");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 0;
+}
+
+static uint64_t currentSeed = seedFromEnvironment();
+static uint64_t interleavedRunsSeen = 0;
+
+uint64_t interleavedRunsSoFar() {
+    return interleavedRunsSeen;
+}
+
+uint64_t interleavingSeed() {
+    return currentSeed;
+}
+
+void setInterleavingSeed(uint64_t seed) {
+    currentSeed = seed;
+}
 
 Machine::Machine() {
     ntsim::reset();
+    ntsim::setInterleavingSeed(currentSeed);
     pool0_ = JxPoolAllocations;
     poolFree0_ = JxPoolFrees;
     mdl0_ = JxMdlAllocations;
@@ -63,6 +85,7 @@ void Machine::shutdown() {
         remove();
     ntsim::runUntilIdle();
     ntsim::unloadDriver(driver_);
+    interleavedRunsSeen += ntsim::interleavedRuns();
 }
 
 std::string Machine::problems() const {

@@ -45,6 +45,13 @@ class Machine {
     bool shutDown_ = false;
 };
 
+// The seed of the interleaving mode each new Machine starts with: 0 (off) unless the environment variable
+// JXUSB9X_INTERLEAVING_SEED names one; the stress run sets it for each round.
+uint64_t interleavingSeed();
+void setInterleavingSeed(uint64_t seed);
+// Things the interleaving mode ran at kernel call boundaries, summed over every machine shut down so far.
+uint64_t interleavedRunsSoFar();
+
 // Little-endian helpers for device-control buffers.
 inline uint32_t le32(const uint8_t *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;

@@ -239,3 +239,17 @@ TEST_F(ReadTest, BufferThatCannotBeMappedFailsTheResidualDelivery) {
     ASSERT_EQ(STATUS_SUCCESS, jx->read(buffer, 4, &got)); // nothing was lost
     EXPECT_EQ((std::vector<uint8_t>{3, 4, 5, 6}), std::vector<uint8_t>(buffer, buffer + 4));
 }
+
+TEST_F(ReadTest, PipeWhoseEndpointPointsTheOtherWayRefusesTheTransfer) {
+    // This printer lists two OUT endpoints first: the read pipe of "\JX" cannot carry a read.
+    m->printer.configDescriptor = ntsim::UsbPrinter::makeConfigDescriptor(5);
+    m->printer.configDescriptor[9 + 9 + 7 * 1 + 2] = 0x02;
+    ntsim::File *jx = startAndOpen(u"\\JX");
+    uint8_t buffer[64];
+    size_t got = 99;
+    EXPECT_EQ(STATUS_DEVICE_DATA_ERROR, jx->read(buffer, sizeof(buffer), &got));
+    EXPECT_EQ(0u, got);
+    EXPECT_EQ(0u, bulkCount(1));
+    EXPECT_EQ(STATUS_SUCCESS, jx->write(buffer, 10, &got));
+    EXPECT_EQ(10u, got);
+}

@@ -263,7 +263,9 @@ TEST_F(WriteTest, CounterResetRequestClearsTheLastWriteCount) {
 
 TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
     // Default time-out of a 1000-byte write: 2 s. The printer answers just before, exactly at, or just
-    // after it; the context is released once whichever comes first.
+    // after it; the context is released once whichever comes first. When both fall due at the same moment
+    // the machine decides which runs first (the timer, unless the interleavings are on): the answer, the
+    // time-out before the answer, or the answer seen after the time-out (recovered with the printer's count).
     struct {
         uint64_t delay;
         NTSTATUS status;
@@ -271,6 +273,10 @@ TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
     } cases[] = {{2000 * ntsim::kMs - 1, STATUS_SUCCESS, 1000},
                  {2000 * ntsim::kMs, STATUS_TIMEOUT, 0},
                  {2000 * ntsim::kMs + 1, STATUS_TIMEOUT, 0}};
+    auto either = [](NTSTATUS status, size_t done) {
+        return (status == STATUS_SUCCESS && done == 1000) ||
+               (status == STATUS_TIMEOUT && (done == 0 || done == 1000));
+    };
     for (auto c : cases) {
         m->shutdown();
         EXPECT_EQ("", m->problems());
@@ -281,8 +287,13 @@ TEST_F(WriteTest, AnswerAndTimeoutFallingDueTogetherEndTheWriteOnce) {
         m->printer.steps[0].push_back(slow);
         std::vector<uint8_t> data(1000, 3);
         size_t done = 99;
-        EXPECT_EQ(c.status, jx->write(data.data(), 1000, &done)) << c.delay;
-        EXPECT_EQ(c.done, done);
+        NTSTATUS status = jx->write(data.data(), 1000, &done);
+        if (c.delay == 2000 * ntsim::kMs && interleavingSeed() != 0) {
+            EXPECT_TRUE(either(status, done)) << status << " " << done;
+        } else {
+            EXPECT_EQ(c.status, status) << c.delay;
+            EXPECT_EQ(c.done, done);
+        }
         ntsim::advance(10000 * ntsim::kMs);
         EXPECT_EQ(0u, m->printer.pendingTransfers());
         EXPECT_EQ(1, m->ext()->IoCount);

@@ -1,4 +1,4 @@
-// Thread identity and thread-local storage slots.
+// Thread and process identity, and thread-local storage slots.
 #pragma once
 
 #include <winapi/types.h>
@@ -8,6 +8,9 @@
 
 extern "C" {
 DWORD WINAPI GetCurrentThreadId();
+// Pseudo handles that stand for the calling process and thread; closing them does nothing.
+HANDLE WINAPI GetCurrentProcess();
+HANDLE WINAPI GetCurrentThread();
 // TlsAlloc gives the lowest free slot (its value is null on every thread), TLS_OUT_OF_INDEXES
 // when all are taken. TlsGetValue sets the last error to 0 on success, so that a null value can
 // be told from a failure.

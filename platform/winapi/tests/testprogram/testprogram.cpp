@@ -1,10 +1,42 @@
 // A program for the tests of WinMain start-up and of a program's own resources: prints its
-// command line and its string 1, and exits with 7.
+// command line and its string 1, and exits with 7. With "/account" it tells instead whether it
+// runs as an administrator and whether it may create a key under HKEY_LOCAL_MACHINE.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+
+static int ReportAccount() {
+    HANDLE token;
+    BYTE buffer[512];
+    DWORD needed = 0;
+    int administrator = -1;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                 0, &administrators)) {
+        if (GetTokenInformation(token, TokenGroups, buffer, sizeof(buffer), &needed)) {
+            TOKEN_GROUPS *groups = reinterpret_cast<TOKEN_GROUPS *>(buffer);
+            administrator = 0;
+            for (DWORD i = 0; i < groups->GroupCount; i++)
+                administrator |= EqualSid(groups->Groups[i].Sid, administrators) ? 1 : 0;
+        }
+        FreeSid(administrators);
+        CloseHandle(token);
+    }
+    HKEY key;
+    LSTATUS created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\WapiProg"), 0, nullptr, 0,
+                                      KEY_WRITE, nullptr, &key, nullptr);
+    if (created == ERROR_SUCCESS)
+        RegCloseKey(key);
+    std::printf("administrator=%d hklm=%d\n", administrator, static_cast<int>(created));
+    return 0;
+}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+    if (std::strcmp(commandLine, "/account") == 0)
+        return ReportAccount();
     WCHAR text[64];
     int n = LoadStringW(instance, 1, text, 64);
     std::printf("cmd=[%s] show=%d previous=%d self=%d string1=", commandLine, show, previous != nullptr,
