@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine_lock.h"
 #include "sim_paths.h"
 
 namespace fs = std::filesystem;
@@ -50,27 +51,6 @@ fs::path MailFile(UINT_PTR handle) {
     return WindowsFolder() / (HandleName(handle) + ".mail");
 }
 
-// Holds an exclusive lock on a file of the windows folder while alive.
-class FolderLock {
-  public:
-    explicit FolderLock(const fs::path &file) {
-        fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
-
 bool ProcessAlive(DWORD pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
@@ -92,7 +72,7 @@ bool IsMachineHandle(HWND handle) {
 UINT_PTR RegisterMachineWindow(DWORD thread) {
     std::error_code ec;
     fs::create_directories(WindowsFolder(), ec);
-    FolderLock lock(WindowsFolder() / "next");
+    MachineFileLock lock(WindowsFolder() / "next");
     if (lock.fd() < 0)
         return 0;
     char text[32] = {};
@@ -120,7 +100,7 @@ UINT_PTR RegisterMachineWindow(DWORD thread) {
 
 void ForgetMachineWindow(UINT_PTR handle) {
     {
-        FolderLock lock(WindowsFolder() / "next");
+        MachineFileLock lock(WindowsFolder() / "next");
         std::error_code ec;
         fs::remove(OwnerFile(handle), ec);
         fs::remove(MailFile(handle), ec);
@@ -146,7 +126,7 @@ BOOL PostToMachineMailbox(UINT_PTR handle, UINT message, WPARAM wParam, LPARAM l
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    FolderLock lock(WindowsFolder() / "next");
+    MachineFileLock lock(WindowsFolder() / "next");
     // The mailbox exists exactly while the window does.
     int fd = open(MailFile(handle).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
