@@ -47,6 +47,9 @@ WText MakeFolder(const char *name);
 WText ScratchKey();
 // The area's name, as the build gave it.
 const char *Area();
+// Puts a module the build made (a conformance module, "CONFTEST.DLL") at a path of the machine,
+// for the calls that read files; FALSE when it cannot.
+bool PlaceModule(const char *fileName, const WText &path);
 
 // ---- Reporting ----
 void Fail(const char *file, int line, const std::string &message);

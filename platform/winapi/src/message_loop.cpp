@@ -180,3 +180,9 @@ extern "C" void WINAPI PostQuitMessage(int nExitCode) {
     }
     queueChanged.notify_all();
 }
+
+extern "C" LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    // The windows these programs send 8-bit calls to are of classes registered with the A calls,
+    // whose procedures read 8-bit texts as they are.
+    return SendMessageW(hWnd, Msg, wParam, lParam);
+}

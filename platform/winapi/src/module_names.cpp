@@ -68,3 +68,8 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DW
     std::optional<std::u16string> name = ModuleName(hModule);
     return name ? CopyName<char>(AnsiFromWide(*name), lpFilename, nSize) : 0;
 }
+
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+    WideArg name(lpModuleName);
+    return GetModuleHandleW(name.get());
+}

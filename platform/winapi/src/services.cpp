@@ -95,10 +95,12 @@ const Security &ServiceSecurity() {
     return security;
 }
 
-// The rights granted to the caller, or nullopt (ERROR_ACCESS_DENIED).
-std::optional<ACCESS_MASK> Grant(const Security &security, ACCESS_MASK desired, const GenericMapping &mapping) {
+// The rights granted to the caller, or nullopt (ERROR_ACCESS_DENIED). The caller is who the thread
+// acts as before the manager's own work (ServiceLock) starts.
+std::optional<ACCESS_MASK> Grant(const Identity &caller, const Security &security, ACCESS_MASK desired,
+                                 const GenericMapping &mapping) {
     ACCESS_MASK granted = 0;
-    if (!CheckAccess(CallerIdentity(), security, desired, mapping, &granted))
+    if (!CheckAccess(caller, security, desired, mapping, &granted))
         return std::nullopt;
     return granted;
 }
@@ -149,7 +151,7 @@ extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpData
     }
     // Every connection asks to connect.
     std::optional<ACCESS_MASK> granted =
-        Grant(ManagerSecurity(), dwDesiredAccess | SC_MANAGER_CONNECT, kManagerMapping);
+        Grant(CallerIdentity(), ManagerSecurity(), dwDesiredAccess | SC_MANAGER_CONNECT, kManagerMapping);
     if (!granted) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -175,6 +177,7 @@ extern "C" SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpService
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
+    const Identity &caller = CallerIdentity();
     ServiceLock lock;
     std::optional<ServiceConfig> config = ReadServiceConfig(name);
     if (!config) {
@@ -185,7 +188,7 @@ extern "C" SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpService
         SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
         return nullptr;
     }
-    std::optional<ACCESS_MASK> granted = Grant(ServiceSecurity(), dwDesiredAccess, kServiceMapping);
+    std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
     if (!granted) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -222,6 +225,7 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
         return nullptr;
     }
     std::u16string display = lpDisplayName && *lpDisplayName ? Text(lpDisplayName) : name;
+    const Identity &caller = CallerIdentity();
     ServiceLock lock;
     if (std::optional<ServiceConfig> existing = ReadServiceConfig(name)) {
         SetLastError(existing->deleteFlag ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
@@ -233,7 +237,7 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
             return nullptr;
         }
     }
-    std::optional<ACCESS_MASK> granted = Grant(ServiceSecurity(), dwDesiredAccess, kServiceMapping);
+    std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
     if (!granted) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

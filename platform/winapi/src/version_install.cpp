@@ -140,7 +140,7 @@ DWORD HandOutTemporary(DWORD reasons, const std::u16string &name, LPWSTR szTmpFi
 
 } // namespace
 
-extern "C" DWORD WINAPI VerFindFileW(DWORD uFlags, LPCWSTR szFileName, LPCWSTR, LPCWSTR szAppDir, LPWSTR szCurDir,
+extern "C" DWORD WINAPI VerFindFileW(DWORD uFlags, LPWSTR szFileName, LPWSTR, LPWSTR szAppDir, LPWSTR szCurDir,
                                      PUINT puCurDirLen, LPWSTR szDestDir, PUINT puDestDirLen) {
     if (szFileName == nullptr)
         return 0;
@@ -172,13 +172,14 @@ extern "C" DWORD WINAPI VerFindFileW(DWORD uFlags, LPCWSTR szFileName, LPCWSTR, 
     return result;
 }
 
-extern "C" DWORD WINAPI VerFindFileA(DWORD uFlags, LPCSTR szFileName, LPCSTR szWinDir, LPCSTR szAppDir,
+extern "C" DWORD WINAPI VerFindFileA(DWORD uFlags, LPSTR szFileName, LPSTR szWinDir, LPSTR szAppDir,
                                      LPSTR szCurDir, PUINT puCurDirLen, LPSTR szDestDir, PUINT puDestDirLen) {
     WideArg name(szFileName), windows(szWinDir), app(szAppDir);
     UINT curRoom = puCurDirLen ? *puCurDirLen : 0, destRoom = puDestDirLen ? *puDestDirLen : 0;
     std::u16string cur(MAX_PATH, u'\0'), dest(MAX_PATH, u'\0');
     UINT curLength = MAX_PATH, destLength = MAX_PATH;
-    DWORD result = VerFindFileW(uFlags, name.get(), windows.get(), app.get(), reinterpret_cast<LPWSTR>(cur.data()),
+    DWORD result = VerFindFileW(uFlags, const_cast<LPWSTR>(name.get()), const_cast<LPWSTR>(windows.get()),
+                                const_cast<LPWSTR>(app.get()), reinterpret_cast<LPWSTR>(cur.data()),
                                 &curLength, reinterpret_cast<LPWSTR>(dest.data()), &destLength);
     result &= ~static_cast<DWORD>(VFF_BUFFTOOSMALL);
     auto out = [&result](const std::u16string &text, UINT length, LPSTR buffer, UINT room, PUINT lengthOut) {
@@ -199,8 +200,8 @@ extern "C" DWORD WINAPI VerFindFileA(DWORD uFlags, LPCSTR szFileName, LPCSTR szW
     return result;
 }
 
-extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPCWSTR szSrcFileName, LPCWSTR szDestFileName,
-                                        LPCWSTR szSrcDir, LPCWSTR szDestDir, LPCWSTR szCurDir, LPWSTR szTmpFile,
+extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWSTR szDestFileName, LPWSTR szSrcDir,
+                             LPWSTR szDestDir, LPWSTR szCurDir, LPWSTR szTmpFile,
                                         PUINT puTmpFileLen) {
     if (!szSrcFileName || !szDestFileName || !szSrcDir || !szDestDir)
         return VIF_CANNOTREADSRC;
@@ -242,14 +243,16 @@ extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPCWSTR szSrcFileName, LPC
     return 0;
 }
 
-extern "C" DWORD WINAPI VerInstallFileA(DWORD uFlags, LPCSTR szSrcFileName, LPCSTR szDestFileName, LPCSTR szSrcDir,
-                                        LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile, PUINT puTmpFileLen) {
+extern "C" DWORD WINAPI VerInstallFileA(DWORD uFlags, LPSTR szSrcFileName, LPSTR szDestFileName, LPSTR szSrcDir,
+                             LPSTR szDestDir, LPSTR szCurDir, LPSTR szTmpFile, PUINT puTmpFileLen) {
     WideArg source(szSrcFileName), dest(szDestFileName), sourceDir(szSrcDir), destDir(szDestDir),
         curDir(szCurDir);
     std::u16string temporary(MAX_PATH, u'\0');
     UINT length = MAX_PATH;
     UINT room = puTmpFileLen ? *puTmpFileLen : 0;
-    DWORD result = VerInstallFileW(uFlags, source.get(), dest.get(), sourceDir.get(), destDir.get(), curDir.get(),
+    DWORD result = VerInstallFileW(uFlags, const_cast<LPWSTR>(source.get()), const_cast<LPWSTR>(dest.get()),
+                                   const_cast<LPWSTR>(sourceDir.get()), const_cast<LPWSTR>(destDir.get()),
+                                   const_cast<LPWSTR>(curDir.get()),
                                    reinterpret_cast<LPWSTR>(temporary.data()), &length);
     if (result & VIF_TEMPFILE) {
         result &= ~static_cast<DWORD>(VIF_BUFFTOOSMALL);

@@ -66,9 +66,9 @@ BOOL WINAPI VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID *lplpBuffe
 // Where a file should go (the system folder for a shared file, else the application's folder)
 // and where a copy of it is now (the system folder, then the Windows folder, for a shared file;
 // the application's folder first for another one); VFF_* flags.
-DWORD WINAPI VerFindFileA(DWORD uFlags, LPCSTR szFileName, LPCSTR szWinDir, LPCSTR szAppDir, LPSTR szCurDir,
+DWORD WINAPI VerFindFileA(DWORD uFlags, LPSTR szFileName, LPSTR szWinDir, LPSTR szAppDir, LPSTR szCurDir,
                           PUINT puCurDirLen, LPSTR szDestDir, PUINT puDestDirLen);
-DWORD WINAPI VerFindFileW(DWORD uFlags, LPCWSTR szFileName, LPCWSTR szWinDir, LPCWSTR szAppDir, LPWSTR szCurDir,
+DWORD WINAPI VerFindFileW(DWORD uFlags, LPWSTR szFileName, LPWSTR szWinDir, LPWSTR szAppDir, LPWSTR szCurDir,
                           PUINT puCurDirLen, LPWSTR szDestDir, PUINT puDestDirLen);
 // Copies szSrcDir\szSrcFileName (expanded, when compressed) to szDestDir\szDestFileName through
 // a temporary file of the destination folder. Unless VIFF_FORCEINSTALL, a file already there
@@ -76,8 +76,8 @@ DWORD WINAPI VerFindFileW(DWORD uFlags, LPCWSTR szFileName, LPCWSTR szWinDir, LP
 // code page or another type stops it: the VIF_ reasons with VIF_MISMATCH and VIF_TEMPFILE, the
 // temporary file's name in szTmpFile. Without VIFF_DONTDELETEOLD a copy in another szCurDir is
 // deleted. 0 on success.
-DWORD WINAPI VerInstallFileA(DWORD uFlags, LPCSTR szSrcFileName, LPCSTR szDestFileName, LPCSTR szSrcDir,
-                             LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile, PUINT puTmpFileLen);
-DWORD WINAPI VerInstallFileW(DWORD uFlags, LPCWSTR szSrcFileName, LPCWSTR szDestFileName, LPCWSTR szSrcDir,
-                             LPCWSTR szDestDir, LPCWSTR szCurDir, LPWSTR szTmpFile, PUINT puTmpFileLen);
+DWORD WINAPI VerInstallFileA(DWORD uFlags, LPSTR szSrcFileName, LPSTR szDestFileName, LPSTR szSrcDir,
+                             LPSTR szDestDir, LPSTR szCurDir, LPSTR szTmpFile, PUINT puTmpFileLen);
+DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWSTR szDestFileName, LPWSTR szSrcDir,
+                             LPWSTR szDestDir, LPWSTR szCurDir, LPWSTR szTmpFile, PUINT puTmpFileLen);
 }
