@@ -3,7 +3,6 @@
 #include "link/legacy_numbers.h"
 
 #include <cmath>
-#include <limits>
 
 namespace isp {
 
@@ -14,35 +13,24 @@ void busy_loop(int64_t passes) {
         counter = counter + 1;
 }
 
-namespace {
-
-int32_t clamp32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
-
 int32_t loops_per_ms_from(int64_t passes, int64_t elapsed_ms) {
     if (elapsed_ms <= 0)
         elapsed_ms = 1;
-    return clamp32(roundHalfEven(static_cast<double>(passes) / static_cast<double>(elapsed_ms)));
+    return saturatedInt32(
+        static_cast<double>(roundHalfEven(static_cast<double>(passes) / static_cast<double>(elapsed_ms))));
 }
 
 std::optional<int32_t> byte_delay_loops_for(std::string_view settings, int32_t loops_per_ms,
                                             float baud_error) {
     // The rate is the number at the front of the settings text ("9600,n,8,1" gives 9600), rounded.
-    const int32_t baud = clamp32(roundHalfEven(leadingNumber(settings)));
+    const int32_t baud = saturatedInt32(static_cast<double>(roundHalfEven(leadingNumber(settings))));
     if (baud <= 0)
         return std::nullopt;
     float factor = 1.0f;
     if (baud_error < 0)
         factor = 1.0f + 0.2f * std::fabs(baud_error + 1.0f);
     const double loops = static_cast<double>(loops_per_ms) / baud * 6000.0 * static_cast<double>(factor);
-    return clamp32(roundHalfEven(loops));
+    return saturatedInt32(static_cast<double>(roundHalfEven(loops)));
 }
 
 } // namespace isp

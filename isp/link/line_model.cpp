@@ -9,18 +9,28 @@
 
 namespace isp {
 
-namespace {
-
-int64_t now_ns() {
+int64_t monotonic_ns() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-void sleep_until_ns(int64_t at) {
-    const timespec t{static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+void sleep_until_ns(int64_t at_ns) {
+    constexpr int64_t kSpinNs = 150000;
+    const int64_t wake = at_ns - kSpinNs;
+    if (wake > monotonic_ns()) {
+        const timespec t{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+        }
     }
+    while (monotonic_ns() < at_ns) {
+    }
+}
+
+namespace {
+
+int64_t now_ns() {
+    return monotonic_ns();
 }
 
 } // namespace
@@ -50,26 +60,23 @@ void LineModel::set_baud(int baud) {
 }
 
 void LineModel::detach() {
-    std::lock_guard<std::mutex> io(io_mutex_);
-    std::vector<uint8_t> left;
-    int fd;
-    {
-        std::lock_guard<SpinLock> lock(queue_lock_);
-        left = queue_.clear(now_ns());
-        fd = fd_;
-        fd_ = -1;
-    }
-    deliver(fd, left);
+    hand_over(true, true);
 }
 
 void LineModel::clear() {
+    hand_over(true, false);
+}
+
+void LineModel::hand_over(bool purge, bool detach) {
     std::lock_guard<std::mutex> io(io_mutex_);
     std::vector<uint8_t> left;
     int fd;
     {
         std::lock_guard<SpinLock> lock(queue_lock_);
-        left = queue_.clear(now_ns());
+        left = purge ? queue_.clear(now_ns()) : queue_.take_left(now_ns());
         fd = fd_;
+        if (detach)
+            fd_ = -1;
     }
     deliver(fd, left);
 }
@@ -132,15 +139,7 @@ void LineModel::run() {
         // Bytes queued later leave later: nothing can become due before `next`.
         if (*next > now_ns())
             sleep_until_ns(*next);
-        std::lock_guard<std::mutex> io(io_mutex_);
-        std::vector<uint8_t> left;
-        int fd;
-        {
-            std::lock_guard<SpinLock> lock(queue_lock_);
-            left = queue_.take_left(now_ns());
-            fd = fd_;
-        }
-        deliver(fd, left);
+        hand_over(false, false);
     }
 }
 

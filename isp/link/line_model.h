@@ -16,6 +16,13 @@
 
 namespace isp {
 
+// The monotonic clock in nanoseconds.
+int64_t monotonic_ns();
+// Sleeps until `at_ns` on that clock and spins over the last stretch, so that it ends within a
+// microsecond or two of the deadline instead of a thread wake-up (tens of microseconds) after it:
+// line times at the fast rates are of that order. For the line model and the simulated peers.
+void sleep_until_ns(int64_t at_ns);
+
 class LineModel {
   public:
     LineModel();
@@ -52,6 +59,9 @@ class LineModel {
     };
 
     void run();
+    // Writes to the device what has crossed the line by now; `purge` drops the rest of the queue,
+    // `detach` lets the device go afterwards.
+    void hand_over(bool purge, bool detach);
     void deliver(int fd, const std::vector<uint8_t> &bytes);
     bool has_bytes();
 

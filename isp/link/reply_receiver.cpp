@@ -25,6 +25,7 @@ void start_frame(ReceiveState &s) {
     s.rx_buffer.fill(0);
     s.rx_count = 0;
     s.oncomm_state.expected_length = 0;
+    s.oncomm_state.resync_after_bad_crc = false;
 }
 
 // Back to frame (or header) search after a frame was judged.
@@ -35,6 +36,7 @@ void reset_receiver(ReceiveState &s) {
     s.rx_header1_seen = 0;
     s.rx_header2_seen = 0;
     s.oncomm_state.expected_length = 0;
+    s.oncomm_state.resync_after_bad_crc = false;
 }
 
 int declared_length(const ReceiveState &s, int length_pos) {
@@ -58,7 +60,9 @@ enum class Step { Done, Again };
 // leaves the bytes to search again in `again` and returns Step::Again.
 Step receive_boot(ReceiveState &s, std::span<const uint8_t> bytes, std::vector<uint8_t> &again) {
     size_t i = 0;
-    if (s.frame_header && s.rx_count == 0) {
+    // Looking for the start of a frame: none held yet, or the one held failed its CRC.
+    const bool searching = s.rx_count == 0 || s.oncomm_state.resync_after_bad_crc;
+    if (s.frame_header && searching) {
         while (!(s.rx_header1_seen && s.rx_header2_seen)) {
             if (i == bytes.size())
                 return Step::Done;
@@ -81,7 +85,7 @@ Step receive_boot(ReceiveState &s, std::span<const uint8_t> bytes, std::vector<u
         return Step::Done;
 
     size_t k = 0;
-    if (s.rx_count == 0) {
+    if (searching) {
         while (k < chunk.size() && chunk[k] != 0x68)
             ++k;
         if (k == chunk.size())
@@ -103,10 +107,12 @@ Step receive_boot(ReceiveState &s, std::span<const uint8_t> bytes, std::vector<u
         return Step::Again;
     }
     s.oncomm_state.expected_length = static_cast<int16_t>(L);
-    while (k < chunk.size())
+    while (k < chunk.size() && s.rx_count < L)
         store_byte(s, chunk[k++]);
     if (s.rx_count < L)
         return Step::Done;
+    // Bytes read together with the frame's last ones.
+    const std::span<const uint8_t> behind = chunk.subspan(k);
 
     const auto *buf = s.rx_buffer.data();
     if (buf[L - 1] != 0x16) {
@@ -116,13 +122,24 @@ Step receive_boot(ReceiveState &s, std::span<const uint8_t> bytes, std::vector<u
     }
     if (s.crc_mode) {
         const auto crc = crc16_modbus(buf, static_cast<size_t>(L - 3));
-        if (buf[L - 3] == crc[0] && buf[L - 2] == crc[1])
-            s.reply_ok = kSet;
-        else
-            s.reply_error = kSet;
         // The frame stays for the sender to inspect until its next flush.
-        return Step::Done;
+        if (buf[L - 3] == crc[0] && buf[L - 2] == crc[1]) {
+            s.reply_ok = kSet;
+            for (uint8_t b : behind)
+                store_byte(s, b);
+            return Step::Done;
+        }
+        s.reply_error = kSet;
+        s.oncomm_state.resync_after_bad_crc = true;
+        s.rx_header1_seen = 0;
+        s.rx_header2_seen = 0;
+        if (behind.empty())
+            return Step::Done;
+        again.assign(behind.begin(), behind.end());
+        return Step::Again;
     }
+    for (uint8_t b : behind)
+        store_byte(s, b);
     unsigned sum = 0;
     for (int p = 0; p <= L - 3; ++p)
         sum += buf[p];
@@ -221,6 +238,7 @@ void reset_for_new_reply(ReceiveState &s) {
     s.reply_ok = 0;
     s.rx_header1_seen = 0;
     s.oncomm_state.expected_length = 0;
+    s.oncomm_state.resync_after_bad_crc = false;
 }
 
 } // namespace isp

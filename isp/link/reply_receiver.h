@@ -22,6 +22,9 @@ constexpr int kShortestDemoReply = 7; // 5A A5 L L sH sL 16
 // The receiver's bookkeeping between receive events.
 struct OnCommState {
     int16_t expected_length = 0; // L of the frame being received; 0 until its length field is complete
+    // CRC mode: the frame held failed its CRC. It stays in rx_buffer, but the next 0x68 starts a new
+    // frame, so one corrupted reply cannot block the replies after it.
+    bool resync_after_bad_crc = false;
 };
 
 // Fields of the tool window that the receiver reads and writes. Flags hold -1 (set) or 0 (clear).

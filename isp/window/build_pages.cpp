@@ -318,22 +318,31 @@ void frmMain::build_page_offline_board() {
     Frame18 = make_frame(Picture1, QStringLiteral("Frame18"), u("脱机下载板可代替计算机进行下载工作"));
     auto *col = column(Frame18);
     auto *r = row(col);
-    r->addWidget(make_label(Frame18, u("脱机下载板下载数限量:")));
+    Label8 = make_label(Frame18, u("脱机下载板下载数限量:"), QStringLiteral("Label8"));
+    r->addWidget(Label8);
     txt_download_max = make_edit(Frame18, QStringLiteral("txt_download_max"), QStringLiteral("1"));
     r->addWidget(txt_download_max);
     comTJXZ = make_button(Frame18, QStringLiteral("comTJXZ"), u("下载用户应用程序"));
     r->addWidget(comTJXZ);
     r->addStretch();
-    add_lines(col, Frame18,
-              {"用于批量生产或现场升级应用程序。使用时必须先将应用程序",
-               "和选项下载到脱机下载板,再由脱机下载板下载到目的单片机中。",
-               "1.先选择(目的)单片机型号,打开文件和正确设置步骤3、4 的内容。",
-               "2.正确设置本文件夹“选项”页(第一页)的内容。", "3.输入本页的下载数限量。",
-               "4.拔掉脱机下载板上右下角的2个跳线(CN4),接好通讯电缆(USB2)。", "暂时不要给脱机下载板上电。",
-               "5.点击本页\"下载用户应用程序\"按钮,出现上电提示后给下载板上电。",
-               "6.下载完毕后先断电，移除通讯电缆，重新接上右下角的2个跳线。",
-               "7.将目的单片机安装到锁紧座上(U1-Socket),上电(不能接通讯电缆)",
-               "8.请用户注意对脱机下载板的管理。"});
+    const char *const lines[11] = {"用于批量生产或现场升级应用程序。使用时必须先将应用程序",
+                                   "和选项下载到脱机下载板,再由脱机下载板下载到目的单片机中。",
+                                   "1.先选择(目的)单片机型号,打开文件和正确设置步骤3、4 的内容。",
+                                   "2.正确设置本文件夹“选项”页(第一页)的内容。",
+                                   "3.输入本页的下载数限量。",
+                                   "4.拔掉脱机下载板上右下角的2个跳线(CN4),接好通讯电缆(USB2)。",
+                                   "暂时不要给脱机下载板上电。",
+                                   "5.点击本页\"下载用户应用程序\"按钮,出现上电提示后给下载板上电。",
+                                   "6.下载完毕后先断电，移除通讯电缆，重新接上右下角的2个跳线。",
+                                   "7.将目的单片机安装到锁紧座上(U1-Socket),上电(不能接通讯电缆)",
+                                   "8.请用户注意对脱机下载板的管理。"};
+    for (int i = 0; i < 11; ++i) {
+        QLabel *l = make_label(Frame18, u(lines[i]), QStringLiteral("labTJXZ(%1)").arg(i));
+        l->setFixedHeight(14);
+        labTJXZ[static_cast<size_t>(i)] = l;
+        col->addWidget(l);
+    }
+    labTJXZ[6]->setIndent(px(150)); // a second line of step 4, under its text
     com_TJXZ_help = make_button(Frame18, QStringLiteral("com_TJXZ_help"), u("详细帮助"));
     auto *r2 = row(col);
     r2->addWidget(com_TJXZ_help);

@@ -115,8 +115,12 @@ QString frmMain::time_hhmmss() const {
 }
 
 void frmMain::append_msg(const QString &line) {
+    append_text(QStringLiteral("\n") + line);
+}
+
+void frmMain::append_text(const QString &text) {
     textMsg->moveCursor(QTextCursor::End);
-    textMsg->insertPlainText(QStringLiteral("\n") + line);
+    textMsg->insertPlainText(text);
     textMsg->moveCursor(QTextCursor::End);
 }
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -152,6 +153,8 @@ class frmMain : public QWidget, public WindowState {
     std::array<QLineEdit *, 4> texAuto_Increase{}; // 0 address, 1 bytes, 2 next value, 3 step
     std::array<QRadioButton *, 3> optAuto_Increase{};
     // Page 6
+    QLabel *Label8 = nullptr;           // caption of txt_download_max
+    std::array<QLabel *, 11> labTJXZ{}; // the instruction lines
     QLineEdit *txt_download_max = nullptr;
     QPushButton *comTJXZ = nullptr;
     QPushButton *com_TJXZ_help = nullptr;
@@ -225,6 +228,8 @@ class frmMain : public QWidget, public WindowState {
     // ---- Reports -----------------------------------------------------------------------------
     // Appends a new line to textMsg and moves the caret to the end.
     void append_msg(const QString &line);
+    // Appends text to textMsg as it stands (no line break of its own) and moves the caret to the end.
+    void append_text(const QString &text);
     // The time of day as "hh:mm:ss" from the clock seam.
     QString time_hhmmss() const;
 
@@ -449,6 +454,48 @@ class frmMain : public QWidget, public WindowState {
     // Set at the end of Form_Load: until then a deferred save waits rather than writing defaults.
     bool settings_loaded_ = false;
     // ---- download: end ----
+
+    // ==== Offline download board and SoftICE monitor download ===================================
+    // ---- board: begin ----
+    // The board run (isp/download/offline_board.cpp): probe, synchronise, capacity and version,
+    // image, erase, two passes of CRC program frames.
+    void comTJXZ_Click();
+    int16_t offline_connect();                                   // -1 connected, 0 not
+    int16_t offline_handshake(int timeout_ms, uint8_t argument); // 0 success, -1 failure
+    int16_t offline_read_capacity();                             // -1 answered
+    int16_t offline_read_version();                              // -1 answered
+    void offline_download();
+    int16_t offline_erase_all();  // 0 answered, -1 not
+    int16_t offline_command_86(); // 0 answered, -1 not
+    // Writes one board command frame (header, CRC and all) in one piece.
+    void send_command_frame(uint8_t command, uint8_t argument);
+    // One exchange: empties the input, sends the command frame and waits on Timer1 for the answer.
+    // True when a reply passed its CRC; false on a time-out, a bad CRC or Stop.
+    bool board_exchange(uint8_t command, int timeout_ms, uint8_t argument);
+    // Takes the reply into last_reply and returns its byte at `index` (from its 0x68), when a
+    // reply passed its CRC and is long enough to carry that byte.
+    std::optional<uint8_t> board_reply_byte(size_t index);
+    // One beep, "Operation is stop." and Stop's common end.
+    void board_stop_end();
+    // "Communication is failure!" and the port closed.
+    void board_no_answer_end();
+    // Probe cycles before a board that never answers counts as not there (5001; tests shorten it).
+    int board_probe_cycles = 5001;
+    // The board image builders and the page's help (isp/download/board_image_steps.cpp).
+    int16_t offline_set_limit(); // -1 accepted, 0 refused (after its message box)
+    void offline_build_config();
+    void put_ascii_text(const QString &text, int32_t position);
+    void offline_block_crcs();
+    void offline_place_program();
+    void com_TJXZ_help_Click();
+    // CRC program frames to the board (isp/download/board_programming.cpp); 0 success, -1 failure.
+    int16_t program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last);
+    int16_t program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry);
+    int16_t send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry);
+    // The SoftICE monitor download (isp/download/softice_download.cpp).
+    void comDownSoft_ICE_Click();
+    void wire_board_handlers();
+    // ---- board: end ----
 
   protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "window/seams.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -65,6 +66,7 @@ WindowSeams WindowSeams::desktop() {
     s.save_file_name = [](const QString &title, const QString &folder, const QString &filter) {
         return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
     };
+    s.program_folder = [] { return QCoreApplication::applicationDirPath(); };
     return s;
 }
 

@@ -36,6 +36,8 @@ struct WindowSeams {
     // File dialogs; an empty result means cancelled.
     std::function<QString(const QString &title, const QString &folder, const QString &filter)> open_file_name;
     std::function<QString(const QString &title, const QString &folder, const QString &filter)> save_file_name;
+    // The folder the program runs from, where the files it ships with lie (the SoftICE ROM files).
+    std::function<QString()> program_folder;
 
     // The defaults: real boxes, beep, clocks and dialogs.
     static WindowSeams desktop();

@@ -78,7 +78,9 @@ void frmMain::wait_output_queue(const int16_t *stop) {
     // A byte leaves a UART in tens of microseconds (87 us at 115200 baud), far below any timer's
     // resolution: sleeping on a timer for it would cost a whole tick per byte.
     constexpr int64_t kSpinWindowUs = 2000;
-    constexpr auto kEventsEvery = std::chrono::microseconds(50);
+    // Events are delivered when the wait starts (a byte was just handed over, so the queue is at
+    // its fullest) and every half millisecond after: seldom enough not to be busy when it drains.
+    constexpr auto kEventsEvery = std::chrono::microseconds(500);
     const auto ended = [&] { return unloading || (stop != nullptr && *stop != 0); };
     Clock::time_point last_events{};
     while (!ended() && MSComm1->OutBufferCount() != 0) {

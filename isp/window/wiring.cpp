@@ -30,6 +30,9 @@ void frmMain::wire_handlers() {
     connect(com_Demo_DownLoad, &QPushButton::clicked, this, [this] { com_Demo_DownLoad_Click(); });
     connect(com_Demo_Re_DownLoad, &QPushButton::clicked, this, [this] { com_Demo_Re_DownLoad_Click(); });
     wire_settings_triggers();
+
+    // ---- board ----
+    wire_board_handlers();
 }
 
 } // namespace isp

@@ -17,15 +17,8 @@ static BOOL HandleUsable(HANDLE h) {
 
 // Closes what StartDocPort opened for this job only (FILE: outputs and ports opened per job).
 static void ClosePerJobHandle(PortEntry *port) {
-    if (port->flags & PORT_CONFIGURED)
-        return;
-    if (HandleUsable(port->portHandle))
-        CloseHandle(port->portHandle);
-    port->portHandle = INVALID_HANDLE_VALUE;
-    // PORT_OPENED stays: the port is a DOS device and the next job opens its raw device again
-    // (never the port's own name, whose first target may be the spooler's pipe).
-    if (port->flags & PORT_OPENED)
-        UndefineNonspooledDevice(port);
+    if (!(port->flags & PORT_CONFIGURED))
+        CloseRawDevice(port);
 }
 
 static HANDLE CreateOutputFile(LPCWSTR path, DWORD share) {

@@ -68,23 +68,9 @@ static BOOL PassThrough(PortEntry *port, LPBYTE in, DWORD inSize, LPDWORD return
     return result;
 }
 
-BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
-                                   LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
-    PortEntry *port = (PortEntry *)hPort;
-    LPBYTE in = (LPBYTE)lpInBuffer;
-    LPBYTE out = (LPBYTE)lpOutBuffer;
-    if (ControlID == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!HandleUsable(port->portHandle) || !(port->flags & PORT_OPENED)) {
-        FreeMemory(port->dosTarget);
-        port->dosTarget = NULL;
-        if (!OpenNonspooledPort(port) || !HandleUsable(port->portHandle)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-    }
+// GetPrinterDataFromPort once the port's handle is open.
+static BOOL PrinterDataFromOpenPort(PortEntry *port, DWORD ControlID, LPBYTE in, DWORD cbInBuffer, LPBYTE out,
+                                    DWORD cbOutBuffer, LPDWORD lpcbReturned) {
     if (!IsDriverPort(port))
         return DeviceIoControl(port->portHandle, ControlID, in, cbInBuffer, out, cbOutBuffer, lpcbReturned,
                                NULL);
@@ -147,6 +133,34 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR
     DWORD error = GetLastError();
     LeavePortPrologue(port);
     SetLastError(error);
+    return result;
+}
+
+BOOL WINAPI GetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
+                                   LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
+    PortEntry *port = (PortEntry *)hPort;
+    if (ControlID == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BOOL openedHere = FALSE;
+    if (!HandleUsable(port->portHandle) || !(port->flags & PORT_OPENED)) {
+        FreeMemory(port->dosTarget);
+        port->dosTarget = NULL;
+        if (!OpenNonspooledPort(port) || !HandleUsable(port->portHandle)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        openedHere = TRUE;
+    }
+    BOOL result = PrinterDataFromOpenPort(port, ControlID, (LPBYTE)lpInBuffer, cbInBuffer,
+                                          (LPBYTE)lpOutBuffer, cbOutBuffer, lpcbReturned);
+    // A port that is opened per job is closed again, as OpenPort left it.
+    if (openedHere && !(port->flags & (PORT_CONFIGURED | PORT_DOC_STARTED))) {
+        DWORD error = GetLastError();
+        CloseRawDevice(port);
+        SetLastError(error);
+    }
     return result;
 }
 

@@ -51,6 +51,7 @@ BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWrit
     DWORD written = 0;
     LptIoRequest request;
     BOOL ok;
+    DWORD callError = 0;
     for (;;) {
         InitLptIoRequest(&request, port,
                          port->requestFlags | (DWORD)port->writeMode | CurrentModeWord() |
@@ -59,6 +60,7 @@ BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWrit
         request.buffer = pBuffer;
         written = 0;
         ok = SendLptIoRequest(port, IOCTL_LPTIO_WRITE, &request, &written);
+        callError = ok ? 0 : GetLastError(); // before a mode reset below can overwrite it
         if (!IsModeRefusal(request.status) || port->writeMode == 2)
             break;
         // The driver refused the mode: fall back and send the whole buffer again.
@@ -78,7 +80,7 @@ BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWrit
     } else if (status == LPTIO_STATUS_PARTIAL && written > 0) {
         result = TRUE; // the spooler sends the rest
     } else {
-        DWORD error = ok ? ErrorFromDriverStatus(status, ERROR_WRITE_FAULT) : GetLastError();
+        DWORD error = ok ? ErrorFromDriverStatus(status, ERROR_WRITE_FAULT) : callError;
         if (ok && status == 0)
             error = ERROR_WRITE_FAULT; // the driver claimed success without taking every byte
         LeavePortPrologue(port);
@@ -122,12 +124,14 @@ BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRe
     DWORD got = 0;
     LptIoRequest request;
     BOOL ok;
+    DWORD callError = 0;
     for (;;) {
         InitLptIoRequest(&request, port, port->requestFlags | mode | CurrentModeWord() | LPTIO_CMD_TRANSFER);
         request.length = cbBuffer;
         request.buffer = pBuffer;
         got = 0;
         ok = SendLptIoRequest(port, IOCTL_LPTIO_READ, &request, &got);
+        callError = ok ? 0 : GetLastError(); // before a mode reset below can overwrite it
         if (!IsModeRefusal(request.status) || mode == 2 || port->readMode == 1 || port->readMode == 2)
             break;
         port->readMode = 1;
@@ -140,10 +144,11 @@ BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRe
     if (ok && status == 0) {
         result = TRUE;
     } else if (status == LPTIO_STATUS_TIMEOUT && got > 0) {
-        result = ok;
+        result = ok; // data came: the call's own result, and its error when it failed
+        error = callError;
     } else {
         result = FALSE;
-        error = ok ? ErrorFromDriverStatus(status, ERROR_READ_FAULT) : GetLastError();
+        error = ok ? ErrorFromDriverStatus(status, ERROR_READ_FAULT) : callError;
     }
     LeavePortPrologue(port);
     if (!result)

@@ -106,6 +106,10 @@ BOOL BuildPortDeviceName(LPCWSTR prefix, LPCWSTR portName, LPWSTR out) {
     return TRUE;
 }
 
+DWORD SecondsToMilliseconds(DWORD seconds) {
+    return seconds > 0xFFFFFFFFu / 1000 ? 0xFFFFFFFFu : seconds * 1000;
+}
+
 BOOL ComSettingsForDcb(LPCWSTR value, LPWSTR out) {
     DWORD o = 0;
     DWORD commas = 0;

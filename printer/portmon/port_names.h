@@ -33,6 +33,10 @@ BOOL BuildPortDeviceName(LPCWSTR prefix, LPCWSTR portName, LPWSTR out);
 // Case-insensitive comparison of two names (ASCII letters fold), TRUE when equal.
 BOOL PortNamesEqual(LPCWSTR a, LPCWSTR b);
 
+// seconds × 1000, held at 0xFFFFFFFF (no limit) where the product would not fit: a large
+// TransmissionRetryTimeout must not wrap into a short time-out.
+DWORD SecondsToMilliseconds(DWORD seconds);
+
 // Turns a [ports] value into the text for BuildCommDCB: everything up to the fourth comma, then
 // an "x" (XON/XOFF, result TRUE) when one follows it, otherwise a blank in place of any other
 // flow-control letter. out holds COM_SETTINGS_COPY characters.

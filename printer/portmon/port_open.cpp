@@ -17,6 +17,10 @@ DWORD TransmissionRetryTimeout(void) {
     return GetProfileIntW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), 45);
 }
 
+DWORD LptWriteTimeout(void) {
+    return SecondsToMilliseconds(TransmissionRetryTimeout());
+}
+
 BOOL BuildSerialDcbFromIni(LPCWSTR portName, DCB *dcb) {
     WCHAR value[COM_SETTINGS_READ];
     WCHAR copy[COM_SETTINGS_COPY];
@@ -39,6 +43,15 @@ void CloseNonspooledPort(PortEntry *port) {
     if (port->flags & PORT_OPENED)
         UndefineNonspooledDevice(port);
     port->flags &= ~(PORT_OPENED | PORT_CONFIGURED);
+}
+
+void CloseRawDevice(PortEntry *port) {
+    if (port->portHandle == INVALID_HANDLE_VALUE || port->portHandle == NULL)
+        return;
+    CloseHandle(port->portHandle);
+    port->portHandle = INVALID_HANDLE_VALUE;
+    if (port->flags & PORT_OPENED)
+        UndefineNonspooledDevice(port);
 }
 
 // The target the NONSPOOLED_ device gets: the first one, or the next when the first is the
@@ -89,7 +102,7 @@ static void ConfigureLptPort(PortEntry *port) {
     COMMTIMEOUTS ct;
     if (!GetCommTimeouts(port->portHandle, &ct))
         return;
-    ct.WriteTotalTimeoutConstant = TransmissionRetryTimeout() * 1000;
+    ct.WriteTotalTimeoutConstant = LptWriteTimeout();
     SetCommTimeouts(port->portHandle, &ct);
     port->timeouts = ct;
     port->flags |= PORT_CONFIGURED;
@@ -102,6 +115,11 @@ BOOL OpenNonspooledPort(PortEntry *port) {
         !BuildPortDeviceName(NONSPOOLED_PATH_PREFIX, port->name, path) ||
         !BuildPortDeviceName(SPOOLER_PIPE_PREFIX, port->name, pipe))
         return FALSE;
+
+    // A raw device this record still holds goes first, so that defining it again never stacks a
+    // second definition or loses a handle.
+    if (port->flags & PORT_OPENED)
+        CloseRawDevice(port);
 
     WCHAR targets[PORT_NAME_BUFFER];
     ZeroMemory(targets, sizeof(targets));
@@ -202,11 +220,8 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
         port->idInterval = 0;
         if (!OpenNonspooledPort(port))
             goto failed;
-        if ((port->flags & PORT_OPENED) && !(port->flags & PORT_CONFIGURED)) {
-            CloseHandle(port->portHandle);
-            port->portHandle = INVALID_HANDLE_VALUE;
-            UndefineNonspooledDevice(port);
-        }
+        if ((port->flags & PORT_OPENED) && !(port->flags & PORT_CONFIGURED))
+            CloseRawDevice(port);
         if (IsLptPortName(port->name)) {
             port->lptIndex = PortIndexFromName(port->name);
             if (IsIdentifiedLpt(port)) {
@@ -214,7 +229,7 @@ BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle) {
                 if (port->portHandle == INVALID_HANDLE_VALUE ||
                     !GetCommTimeouts(port->portHandle, &port->timeouts)) {
                     ZeroMemory(&port->timeouts, sizeof(port->timeouts));
-                    port->timeouts.WriteTotalTimeoutConstant = TransmissionRetryTimeout() * 1000;
+                    port->timeouts.WriteTotalTimeoutConstant = LptWriteTimeout();
                 }
                 port->drvFlags |= DRV_TIMEOUTS_PENDING | DRV_IDENTITY_DUE;
                 RefreshPrinterIdentity(port);

@@ -24,8 +24,9 @@ typedef struct PrinterTable {
 
 // Unscrambles a table payload of n bytes in place and stores its records, in stored order, into
 // records[0..capacity). FALSE with ERROR_INVALID_DATA when the payload is shorter than 9 bytes,
-// its check byte or a record's check byte does not match, a field runs past the body, a maker or
-// model is longer than the record can hold, or there are more than capacity records.
+// its check byte or a record's check byte does not match, a check byte, character or mode byte
+// lies past the body (padding may), a maker or model is longer than the record can hold, or there
+// are more than capacity records.
 BOOL DescramblePrinterTable(BYTE *payload, DWORD n, PrinterIdentity *records, DWORD capacity, DWORD *count);
 
 // Reads PrtConf and PrtConfYV from the product key into the two tables of the shared data.

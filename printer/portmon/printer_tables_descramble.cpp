@@ -32,7 +32,8 @@ BOOL DecodeByte(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *key, BYTE *o
 }
 
 // Reads a check byte and a padded string field: the characters and their terminator, then
-// padding up to the next multiple of 8 (1 to 8 bytes). The text must fit maxChars.
+// padding up to the next multiple of 8 (1 to 8 bytes), skipped up to the end of the body at most.
+// The text must fit maxChars.
 BOOL DecodeStringField(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *checkKey, KeyCursor *textKey,
                        CHAR *text, DWORD maxChars) {
     BYTE check;
@@ -55,10 +56,10 @@ BOOL DecodeStringField(const BYTE *body, DWORD end, DWORD *pos, KeyCursor *check
     text[k - 1] = 0;
     if (sum != check)
         return FALSE;
+    // Padding that runs past the body is no damage: only the characters and their check must lie
+    // inside it. A field after such padding finds the body ended and is refused.
     DWORD padding = (k / 8 + 1) * 8 - k;
-    if (end - *pos < padding)
-        return FALSE;
-    *pos += padding;
+    *pos = end - *pos < padding ? end : *pos + padding;
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // answer and its answers their wire time), at 115200 and at 9600 baud. For each rate it prints the
 // measured time of the programming against the time it needs: the program frames and the chip's
 // answers on the wire, the chip's own work and the pauses the paced bytes must keep.
+// Each rate is run three times and the fastest run is printed: a busy machine can only add time.
 // Run by hand: isp_bench_download_64k [baud ...]   (default: 115200 9600)
 #include "image/model_table.h"
 #include "peers/boot_loader_chip.h"
@@ -19,8 +20,17 @@
 
 namespace {
 
-// One 64 KB download at `max_baud`; false when the chip did not end up with the image.
-bool run_at(int max_baud) {
+struct Run {
+    bool ok = false;
+    int baud = 0;
+    size_t frames = 0, bytes = 0;
+    double wire = 0, work = 0, pauses = 0, measured = 0;
+    double needed() const { return wire + work + pauses; }
+};
+
+// One 64 KB download at `max_baud`.
+Run run_at(int max_baud) {
+    Run run;
     peers::PtyPair pty;
     qputenv("QVX_ISP_COM1", QByteArray::fromStdString(pty.slavePath()));
     qvx_test::SeamLog log;
@@ -52,7 +62,7 @@ bool run_at(int max_baud) {
     int32_t baud = 0;
     if (window->handshake(baud, 0) != 0) {
         std::printf("%6d baud: handshake failed\n", max_baud);
-        return false;
+        return run;
     }
     window->compute_byte_delay(QString::number(baud) + ",n,8,1");
     window->range_start = 0;
@@ -71,25 +81,20 @@ bool run_at(int max_baud) {
     const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     const auto frames = chip.framesOfKind(peers::kProgramFrame);
-    size_t sent = 0;
     for (size_t i = frames_before; i < frames.size(); ++i)
-        sent += frames[i].bytes.size();
-    const size_t frame_count = frames.size() - frames_before;
-    const double wire = chip.wireSeconds() - wire_before;
-    const double work = chip.workSeconds() - work_before;
+        run.bytes += frames[i].bytes.size();
+    run.frames = frames.size() - frames_before;
+    run.baud = baud;
+    run.measured = measured;
+    run.wire = chip.wireSeconds() - wire_before;
+    run.work = chip.workSeconds() - work_before;
     // The frame sum and end byte always wait their calibrated pause (six bit times) first.
     const double pause_one = (window->byte_delay_loops + 1.0) / window->loops_per_ms / 1000.0;
-    const double pauses = static_cast<double>(frame_count) * 2 * pause_one;
-    const double needed = wire + work + pauses;
-
+    run.pauses = static_cast<double>(run.frames) * 2 * pause_one;
     const bool same = chip.flash() == std::vector<uint8_t>(window->code_buffer.begin(),
                                                            window->code_buffer.begin() + 0x10000);
-    std::printf("%6d baud: 64 KB %s, flash %s, %zu frames (%zu bytes); wire %.2f s, chip %.2f s, "
-                "pauses %.2f s; needed %.2f s, measured %.2f s, ratio %.2f\n",
-                baud, result == 0 ? "programmed" : "FAILED", same ? "matches" : "DIFFERS", frame_count, sent,
-                wire, work, pauses, needed, measured, measured / needed);
-    std::fflush(stdout);
-    return result == 0 && same;
+    run.ok = result == 0 && same;
+    return run;
 }
 
 } // namespace
@@ -101,7 +106,24 @@ int main(int argc, char **argv) {
     if (rates.empty())
         rates = {115200, 9600};
     bool ok = true;
-    for (int r : rates)
-        ok = run_at(r) && ok;
+    for (int r : rates) {
+        Run best;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Run run = run_at(r);
+            ok = ok && run.ok;
+            if (!run.ok) {
+                best = run;
+                break;
+            }
+            if (!best.ok || run.measured < best.measured)
+                best = run;
+        }
+        std::printf("%6d baud: 64 KB %s, %zu frames (%zu bytes); wire %.2f s, chip %.2f s, pauses %.2f s; "
+                    "needed %.2f s, measured %.2f s, ratio %.2f\n",
+                    best.baud, best.ok ? "programmed and verified" : "FAILED", best.frames, best.bytes,
+                    best.wire, best.work, best.pauses, best.needed(), best.measured,
+                    best.needed() > 0 ? best.measured / best.needed() : 0.0);
+        std::fflush(stdout);
+    }
     return ok ? 0 : 1;
 }

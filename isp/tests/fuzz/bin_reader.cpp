@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "image/firmware_readers.h"
 #include "image/model_table.h"
 
@@ -16,16 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3)
         return 0;
     const std::string_view model = model_names()[data[0] % kModelCount];
-    ReadContext ctx;
-    select_model_layout(model, ctx.layout);
+    const ReadContext ctx = fuzz::read_context(model, (data[1] & 1) ? 0xFF : 0x00);
     const int32_t start = ((data[1] << 8) | data[2]) % (ctx.layout.usable_end + 1);
     const std::string_view content(reinterpret_cast<const char *>(data + 3), size - 3);
-    const IspRanges shown = isp_ranges(model, ctx.layout);
-    ctx.layout.second_range_start = shown.second_range_start;
-    ctx.limits =
-        reader_limits(shown.ap_end_text, shown.second_start_text, shown.top_text, ctx.layout.top_address);
-    ctx.model_55kd_plus = is_55kd_plus(model);
-    ctx.fill_byte = (data[1] & 1) ? 0xFF : 0x00;
 
     static BufferBytes buffer{};
     fill_buffer(buffer, 0x5A);

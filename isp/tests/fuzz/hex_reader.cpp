@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "image/firmware_readers.h"
 #include "image/model_table.h"
 
@@ -18,14 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t start = (data[1] & 0x80) ? (data[1] & 0x7F) * 0x200 : 0;
     const std::string_view content(reinterpret_cast<const char *>(data + 2), size - 2);
 
-    ReadContext ctx;
-    select_model_layout(model, ctx.layout);
-    const IspRanges shown = isp_ranges(model, ctx.layout);
-    ctx.layout.second_range_start = shown.second_range_start;
-    ctx.limits =
-        reader_limits(shown.ap_end_text, shown.second_start_text, shown.top_text, ctx.layout.top_address);
-    ctx.model_55kd_plus = is_55kd_plus(model);
-    ctx.fill_byte = (data[1] & 1) ? 0xFF : 0x00;
+    const ReadContext ctx = fuzz::read_context(model, (data[1] & 1) ? 0xFF : 0x00);
 
     static BufferBytes buffer{};
     if (data[1] & 2)

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "download/download_report.h"
-#include "fuzz_fields.h"
+#include "fuzz_input.h"
 #include "image/serial_number.h"
 #include "link/byte_pacing.h"
 #include "link/legacy_numbers.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_fields.h"
+#include "fuzz_input.h"
 #include "image/code_buffer.h"
 #include "image/hex_text.h"
 #include "image/model_table.h"

@@ -1,5 +1,7 @@
 #include "peers/boot_loader_chip.h"
 
+#include "link/line_model.h"
+
 #include <cmath>
 #include <sys/prctl.h>
 
@@ -131,7 +133,7 @@ double BootLoaderChip::workSeconds() const {
 }
 
 void BootLoaderChip::work(std::chrono::milliseconds time) {
-    std::this_thread::sleep_for(time);
+    isp::sleep_until_ns(isp::monotonic_ns() + std::chrono::nanoseconds(time).count());
     std::lock_guard<std::mutex> lock(mutex_);
     work_seconds_ += std::chrono::duration<double>(time).count();
 }
@@ -203,7 +205,7 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
             partial_header_ = header_state_ == 2;
             header_state_ = 0;
             partial_.push_back(b);
-            partial_start_ = Clock::now();
+            partial_start_ns_ = isp::monotonic_ns();
             continue;
         }
         partial_.push_back(b);
@@ -224,9 +226,7 @@ void BootLoaderChip::onBytes(const std::vector<uint8_t> &bytes, bool clean) {
                     // The frame is complete only once its bytes have crossed the wire at the rate;
                     // its first byte was there when its stop bit arrived.
                     const double wire = static_cast<double>(length - 1) * 10.0 / chipRate();
-                    const auto due = partial_start_ + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(wire));
-                    std::this_thread::sleep_until(due);
+                    isp::sleep_until_ns(partial_start_ns_ + static_cast<int64_t>(wire * 1e9));
                 }
                 onFrame(std::move(f));
             }
@@ -437,7 +437,7 @@ void BootLoaderChip::sendRaw(std::vector<uint8_t> bytes, bool withHeader) {
         wire_seconds_ += bytes.size() * 10.0 / rate;
     }
     if (model_.paceAtBaud)
-        std::this_thread::sleep_for(std::chrono::duration<double>(bytes.size() * 10.0 / rate));
+        isp::sleep_until_ns(isp::monotonic_ns() + static_cast<int64_t>(bytes.size() * 10.0 / rate * 1e9));
     if (!ratesAgree(rate, toolRate())) {
         for (uint8_t &b : bytes)
             b = garble(b);

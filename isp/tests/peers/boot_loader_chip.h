@@ -142,8 +142,8 @@ class BootLoaderChip {
     // Frame assembly (thread only).
     std::vector<uint8_t> partial_;
     bool partial_header_ = false;
-    std::chrono::steady_clock::time_point partial_start_;
-    int header_state_ = 0; // 1 after 0x46
+    int64_t partial_start_ns_ = 0; // when the frame's first byte arrived (monotonic clock)
+    int header_state_ = 0;         // 1 after 0x46
 };
 
 } // namespace peers

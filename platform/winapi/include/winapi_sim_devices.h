@@ -30,6 +30,8 @@ class SimDevice {
   public:
     virtual ~SimDevice() = default;
     virtual BOOL Open(DWORD access);
+    // A handle that Open gave is closed.
+    virtual void Close();
     virtual BOOL Write(const BYTE *data, DWORD count, DWORD *written);
     virtual BOOL Read(BYTE *data, DWORD size, DWORD *read);
     virtual BOOL Flush();
@@ -58,6 +60,7 @@ class SimPort : public SimDevice {
     std::mutex lock;
     Kind kind;
     int opens = 0;
+    int openHandles = 0; // handles opened and not yet closed
     std::string written;  // every byte written, in order
     std::string readData; // what ReadFile hands out
     int flushes = 0;
@@ -75,6 +78,7 @@ class SimPort : public SimDevice {
     DWORD writeLimit = 0xFFFFFFFF; // bytes one WriteFile takes at most
 
     BOOL Open(DWORD access) override;
+    void Close() override;
     BOOL Write(const BYTE *data, DWORD count, DWORD *written) override;
     BOOL Read(BYTE *data, DWORD size, DWORD *read) override;
     BOOL Flush() override;

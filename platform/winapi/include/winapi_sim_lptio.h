@@ -58,6 +58,9 @@ class LptIoDriver {
     bool failOpen = false;               // CreateFileW of the device fails (driver not started)
     std::map<DWORD, int> failCalls;      // code → number of calls that fail (DeviceIoControl FALSE)
     std::map<DWORD, std::pair<DWORD, int>> forceStatus; // code → (status, number of calls)
+    // code → (error, number of calls): the request is answered (data moved, status and flags set)
+    // and then the call fails with that error, as a driver that completes with an error does.
+    std::map<DWORD, std::pair<DWORD, int>> failAfterAnswer;
 
     // Requests of one code in the log.
     std::vector<LptIoRecord> Requests(DWORD code);

@@ -76,6 +76,7 @@ bool SharingConflict(const std::string &key, const FileOpen &wanted) {
 
 struct DeviceObject : KernelObject {
     std::shared_ptr<winapi_sim::SimDevice> device;
+    ~DeviceObject() override { device->Close(); }
 };
 
 std::mutex opensLock;

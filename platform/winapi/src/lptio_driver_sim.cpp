@@ -73,6 +73,12 @@ class Device : public SimDevice {
         record.returned = moved;
         driver->log.push_back(record);
         *returned = moved;
+        auto late = driver->failAfterAnswer.find(code);
+        if (late != driver->failAfterAnswer.end() && late->second.second > 0) {
+            late->second.second--;
+            SetLastError(late->second.first);
+            return FALSE;
+        }
         return TRUE;
     }
 

@@ -45,6 +45,7 @@ namespace winapi_sim {
 BOOL SimDevice::Open(DWORD) {
     return TRUE;
 }
+void SimDevice::Close() {}
 BOOL SimDevice::Write(const BYTE *, DWORD, DWORD *) {
     return Unsupported();
 }
@@ -115,7 +116,13 @@ SimPort::SimPort(Kind k) : kind(k) {
 BOOL SimPort::Open(DWORD) {
     std::lock_guard<std::mutex> guard(lock);
     opens++;
+    openHandles++;
     return TRUE;
+}
+
+void SimPort::Close() {
+    std::lock_guard<std::mutex> guard(lock);
+    openHandles--;
 }
 
 BOOL SimPort::Write(const BYTE *data, DWORD count, DWORD *done) {

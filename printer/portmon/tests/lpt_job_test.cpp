@@ -293,3 +293,26 @@ TEST_F(MonitorTest, PortThatCannotBeConfiguredIsOpenedPerJobThroughItsRawDevice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorTest, AVeryLongRetryTimeoutMeansNoLimitNotAShortOne) {
+    // 5,000,000 s × 1000 does not fit 32 bits; wrapped it would be about 15 minutes.
+    WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("5000000"));
+    driver_->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;";
+    ASSERT_TRUE(Attach());
+    for (bool portTimeoutsReadable : {true, false}) {
+        lpt_[0]->failGetCommTimeouts = !portTimeoutsReadable;
+        HANDLE h = Open(u"LPT1:");
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(Start(h));
+        if (portTimeoutsReadable) {
+            EXPECT_EQ(lpt_[0]->timeouts.WriteTotalTimeoutConstant, 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(driver_->timeouts[0].WriteTotalTimeoutConstant, 0xFFFFFFFFu) << portTimeoutsReadable;
+        EndDocPort(h);
+        ClosePort(h);
+    }
+}
+
+} // namespace

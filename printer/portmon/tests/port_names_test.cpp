@@ -93,3 +93,22 @@ TEST(PortNames, ComSettingsForDcb) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PortNames, WriteTimeOutInMillisecondsHoldsAtTheLargestValue) {
+    struct Case {
+        DWORD seconds, milliseconds;
+    } cases[] = {
+        {0, 0},
+        {45, 45000},
+        {4294967, 4294967000u},     // the largest that fits
+        {4294968, 0xFFFFFFFFu},     // would wrap to 704 ms
+        {0xFFFFFFFFu, 0xFFFFFFFFu}, // "-1" in win.ini
+        {0x80000000u, 0xFFFFFFFFu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SecondsToMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+}
+
+} // namespace

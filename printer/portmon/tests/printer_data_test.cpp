@@ -223,6 +223,36 @@ TEST_F(MonitorTest, DriverReadsAcceptATimeoutOnlyWithData) {
     ClosePort(h);
 }
 
+TEST_F(MonitorTest, AFailedTransferCarriesTheErrorOfTheCallThatFailed) {
+    const DWORD kCallError = 121; // ERROR_SEM_TIMEOUT, as the driver's call failed
+    driver_->printers[0].deviceId = "MFG:EPSON;MDL:TM-T88;";
+    driver_->printers[0].acceptedModes = 0x1 | 0x4 | 0x8;
+    ASSERT_TRUE(Attach());
+    HANDLE h = Open(u"LPT1:");
+    ASSERT_NE(h, nullptr);
+
+    // A read that brought data with status 258 but whose call failed.
+    driver_->printers[0].readData = "0123456789";
+    driver_->failAfterAnswer[IOCTL_LPTIO_READ] = {kCallError, 1};
+    BYTE buffer[32];
+    DWORD got = 0;
+    SetLastError(0);
+    EXPECT_FALSE(ReadPort(h, buffer, sizeof(buffer), &got));
+    EXPECT_EQ(GetLastError(), kCallError);
+
+    // A write whose call failed while the answer asked for a mode reset, which is sent at once
+    // outside a document and fails too: the write reports its own error.
+    driver_->printers[0].writeFlags = 0x1;
+    driver_->failAfterAnswer[IOCTL_LPTIO_WRITE] = {kCallError, 1};
+    driver_->failCalls[IOCTL_LPTIO_RESET_MODE] = 1;
+    DWORD n = 0;
+    SetLastError(0);
+    EXPECT_FALSE(Write(h, "abc", &n));
+    EXPECT_EQ(GetLastError(), kCallError);
+    EXPECT_EQ(driver_->Requests(IOCTL_LPTIO_RESET_MODE).size(), 1u);
+    ClosePort(h);
+}
+
 TEST_F(MonitorTest, ModesChangedByAFallbackAreIdentifiedAgainAfterTheDocument) {
     driver_->printers[0].deviceId = "MFG:EPSON;MDL:TM-T88;";
     driver_->printers[0].acceptedModes = 0x1;

@@ -1,0 +1,91 @@
+// Sending a range of the board image: 512-byte blocks of CRC program frames of up to 128 bytes,
+// each written in one piece and answered by the board; a failed block is sent again with the
+// retry flag on its first frame.
+#include "window/frmMain.h"
+
+#include "link/board_frames.h"
+#include "link/program_frames.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace isp {
+
+namespace {
+
+constexpr int kMiddleBlockTries = 6;
+constexpr int kLastPartTries = 3;
+constexpr size_t kReplyCommand = 3;
+
+} // namespace
+
+int16_t frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry) {
+    flush_input();
+    const std::vector<uint8_t> frame = crcProgramFrame(image, kCodeBufferSize, address, count, retry);
+    if (frame.empty())
+        return -1; // nothing outside the image is ever sent
+    MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
+    wait_on_flag_timer(board_timeout_ms);
+    if (board_reply_byte(kReplyCommand) == kBoardAccepted)
+        return 0;
+    if (unloading)
+        Timer4->start();
+    return -1;
+}
+
+int16_t frmMain::program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry) {
+    if (from < 0 || to > 0xFFFF || to < from)
+        return -1;
+    for (const FrameSpan &f :
+         crcBlockFrames(split, static_cast<uint32_t>(from), static_cast<uint32_t>(to), retry)) {
+        if (send_program_frame_crc(image, f.address, f.count, f.retry) != 0)
+            return -1;
+        if (stop_requested)
+            return -1;
+    }
+    return 0;
+}
+
+int16_t frmMain::program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last) {
+    const std::optional<CrcRangePlan> plan = planCrcRange(first, last);
+    if (!plan)
+        return -1;
+    const auto s = static_cast<int32_t>(plan->start);
+    ProgressBar1->setMinimum(s);
+    ProgressBar1->setMaximum(last + 1);
+    ProgressBar1->setValue(s);
+    progress_bar_mode(QStringLiteral("DOWN LOAD"));
+    labKbyte->show();
+    auto show_progress = [&](int32_t block_end) {
+        ProgressBar1->setValue(block_end + 1);
+        labKbyte->setText(QString::fromStdString(kbyteText(int64_t(block_end) - s + 1)));
+    };
+
+    for (const Block &b : plan->middle) {
+        bool sent = false;
+        for (int attempt = 0; attempt < kMiddleBlockTries && !sent; ++attempt) {
+            sent = program_block_crc(split, image, static_cast<int32_t>(b.first),
+                                     static_cast<int32_t>(b.last), attempt > 0) == 0;
+            if (stop_requested)
+                return -1;
+        }
+        if (!sent)
+            return -1;
+        show_progress(static_cast<int32_t>(b.last));
+    }
+
+    for (int attempt = 0; attempt < kLastPartTries; ++attempt) {
+        if (stop_requested)
+            return -1;
+        if (program_block_crc(split, image, static_cast<int32_t>(plan->lastPart.first), last, attempt > 0) ==
+            0) {
+            show_progress(last);
+            // The label stays in its place, empty, for the downloads that follow.
+            progress_bar_mode(QStringLiteral("HIDE"));
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace isp

@@ -1,0 +1,101 @@
+#include "link/board_frames.h"
+
+#include "link/crc16.h"
+
+#include <algorithm>
+
+namespace isp {
+
+namespace {
+
+constexpr uint8_t kHeader1 = 0x46;
+constexpr uint8_t kHeader2 = 0xB9;
+constexpr uint8_t kFrameStart = 0x6A;
+constexpr uint8_t kFrameEnd = 0x16;
+
+// CRC of everything from the 0x6A (after the header) to the last byte so far, then the end byte.
+void closeFrame(std::vector<uint8_t> &f) {
+    const auto crc = crc16_modbus(f.data() + 2, f.size() - 2);
+    f.push_back(crc[0]);
+    f.push_back(crc[1]);
+    f.push_back(kFrameEnd);
+}
+
+} // namespace
+
+std::array<uint8_t, 11> boardCommandFrame(uint8_t command, uint8_t family, uint8_t argument) {
+    std::vector<uint8_t> f = {kHeader1, kHeader2, kFrameStart, 0x00, 0x09, command, family, argument};
+    closeFrame(f);
+    std::array<uint8_t, 11> out{};
+    std::copy(f.begin(), f.end(), out.begin());
+    return out;
+}
+
+std::vector<uint8_t> crcProgramFrame(const uint8_t *image, size_t imageSize, uint32_t address, uint16_t count,
+                                     bool retry) {
+    if (count < 1 || count > kBoardFrameMaxData || address > imageSize || imageSize - address < count)
+        return {};
+    const uint16_t length = static_cast<uint16_t>(count + 13);
+    std::vector<uint8_t> f = {kHeader1,
+                              kHeader2,
+                              kFrameStart,
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length),
+                              static_cast<uint8_t>(retry ? kBoardRetryFlag : 0x00),
+                              0x00,
+                              0x00,
+                              static_cast<uint8_t>(address >> 8),
+                              static_cast<uint8_t>(address),
+                              static_cast<uint8_t>(count >> 8),
+                              static_cast<uint8_t>(count)};
+    f.insert(f.end(), image + address, image + address + count);
+    closeFrame(f);
+    return f;
+}
+
+std::optional<uint8_t> boardReplyByte(const uint8_t *reply, size_t held, size_t index) {
+    if (held < 3 || index < 3)
+        return std::nullopt;
+    const size_t length = static_cast<size_t>(reply[1]) * 256 + reply[2];
+    // The payload ends before crcLo crcHi 16.
+    if (length < 7 || held < length || index > length - 4)
+        return std::nullopt;
+    return reply[index];
+}
+
+std::array<char, 2> boardVersionDigits(uint8_t version) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[version >> 4], kDigits[version & 0x0F]};
+}
+
+std::optional<CrcRangePlan> planCrcRange(int32_t first, int32_t last) {
+    if (first < 0 || last > 0xFFFF || last < first)
+        return std::nullopt;
+    CrcRangePlan plan;
+    plan.start = static_cast<uint32_t>(first) / kBoardBlockSize * kBoardBlockSize;
+    const uint32_t lastBlock = static_cast<uint32_t>(last) / kBoardBlockSize;
+    uint32_t at = plan.start;
+    for (uint32_t b = plan.start / kBoardBlockSize; b < lastBlock; ++b, at += kBoardBlockSize)
+        plan.middle.push_back({at, at + kBoardBlockSize - 1});
+    plan.lastPart = {at, static_cast<uint32_t>(last)};
+    return plan;
+}
+
+std::vector<FrameSpan> crcBlockFrames(bool split, uint32_t from, uint32_t to, bool retry) {
+    std::vector<FrameSpan> frames;
+    if (to < from)
+        return frames;
+    if (!split) {
+        const uint32_t n = to - from + 1;
+        frames.push_back({from, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), retry});
+        return frames;
+    }
+    for (uint32_t at = from; at <= to; at += kBoardFrameMaxData) {
+        const uint32_t left = to - at + 1;
+        frames.push_back({at, static_cast<uint16_t>(left < kBoardFrameMaxData ? left : kBoardFrameMaxData),
+                          frames.empty() && retry});
+    }
+    return frames;
+}
+
+} // namespace isp

@@ -1,0 +1,53 @@
+// Frames of the offline download board. Every frame to the board carries the header 46 B9 and a
+// CRC-16/MODBUS (low byte first) in place of the boot loader's 8-bit sum; the board's replies are
+// reply frames checked the same way. Pure code: no port, no widget.
+//
+// Command frame (11 bytes):  46 B9 6A 00 09 cmd family arg crcLo crcHi 16   (CRC of 6A..arg)
+// CRC program frame:         46 B9 6A Lhi Llo flag 00 00 addrHi addrLo cntHi cntLo data... crcLo crcHi 16
+//                            (L = count + 13, flag 0x30 on a retried block's first frame, CRC of 6A..data)
+#pragma once
+
+#include "link/program_frames.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace isp {
+
+inline constexpr uint8_t kBoardRetryFlag = 0x30;
+inline constexpr uint8_t kBoardAccepted = 0x80; // reply byte 3 of an accepted program frame
+inline constexpr uint16_t kBoardFrameMaxData = 128;
+inline constexpr uint32_t kBoardBlockSize = 512;
+
+std::array<uint8_t, 11> boardCommandFrame(uint8_t command, uint8_t family, uint8_t argument);
+
+// The CRC program frame for `count` bytes (1..128) of `image` from `address` on; empty when the
+// count is outside 1..128 or the bytes would run past the image.
+std::vector<uint8_t> crcProgramFrame(const uint8_t *image, size_t imageSize, uint32_t address, uint16_t count,
+                                     bool retry);
+
+// Byte `index` (counted from the 0x68) of a held board reply, when it lies in the reply's payload
+// (between the length field and the CRC). A reply too short to carry the byte has none.
+std::optional<uint8_t> boardReplyByte(const uint8_t *reply, size_t held, size_t index);
+
+// Board firmware version byte 0x14 as "1.4": its two hex digits with a point between them.
+std::array<char, 2> boardVersionDigits(uint8_t version);
+
+// A board range in 512-byte blocks aligned to 512: the whole blocks from the range's start (lowered
+// to a multiple of 512), then the last part up to the range's last address. A range inside one
+// block is only its last part, which never reaches past the last address.
+struct CrcRangePlan {
+    uint32_t start = 0; // first address lowered to a multiple of 512
+    std::vector<Block> middle;
+    Block lastPart;
+};
+std::optional<CrcRangePlan> planCrcRange(int32_t first, int32_t last);
+
+// The frames of one block: with split, frames of up to 128 bytes from `from` on, each next one 128
+// further; without, one frame of the whole block. Only the first frame carries the retry flag.
+std::vector<FrameSpan> crcBlockFrames(bool split, uint32_t from, uint32_t to, bool retry);
+
+} // namespace isp
