@@ -1,14 +1,19 @@
 # Modules (DLLs) and their resources, the same way in both builds.
 #
-# qvx_add_module(NAME [DEF file.def] [NO_CODE] SOURCES ... LIBS ...)
+# qvx_add_module(NAME [DEF file.def] [NO_CODE] [TEST_ONLY] SOURCES ... LIBS ...)
 #   Windows: NAME.DLL with the exports of the .def file; a CTest test checks its export table
 #   with objdump -p. Linux: NAME.DLL, an ELF shared object in build/modules/ that LoadLibraryW
 #   finds, exporting the same names through GetProcAddress (decorated names included) and
 #   nothing else. NO_CODE: a resource-only module without an entry point.
 #
-# qvx_add_program(NAME SOURCES ... LIBS ...)
+# qvx_add_program(NAME [TEST_ONLY] SOURCES ... LIBS ...)
 #   A program that starts at WinMain: NAME.EXE (a GUI program) in the Windows build, checked to
 #   need no mingw runtime DLL; on Linux build/programs/NAME.EXE with main() from winapi_main.
+#
+# In the Windows build every module and program is a deliverable that must run on Windows NT 4.0:
+# a test (windows.nt4_imports.NAME) checks that each call it imports is on the reviewed list
+# printer/nt4_imports.txt (imports from the package's own modules aside). TEST_ONLY marks a
+# module or program that only tests use, which is not delivered and not checked.
 #
 # qvx_add_resources(target file.rc [INCLUDE_DIRS ...])
 #   Compiles the .rc with the mingw-w64 windres in both builds: linked into the Windows module,
@@ -28,8 +33,35 @@ function(qvx_write_if_changed path content)
   configure_file(${path}.new ${path} COPYONLY)
 endfunction()
 
+set(QVX_NT4_IMPORTS ${PROJECT_SOURCE_DIR}/printer/nt4_imports.txt)
+
+# Once every module is known (the end of the top-level directory), one NT 4.0 import check per
+# deliverable, told which DLLs are the package's own.
+function(_qvx_add_nt4_import_checks)
+  get_property(deliverables GLOBAL PROPERTY QVX_DELIVERABLES)
+  get_property(modules GLOBAL PROPERTY QVX_MODULE_DLLS)
+  list(JOIN modules "," own)
+  foreach(target IN LISTS deliverables)
+    add_test(NAME windows.nt4_imports.${target}
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${target}>
+                     -DALLOWED=${QVX_NT4_IMPORTS} -DOWN=${own} -P ${QVX_CMAKE_DIR}/CheckNt4Imports.cmake)
+  endforeach()
+endfunction()
+
+function(_qvx_deliverable name test_only)
+  if(test_only)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QVX_DELIVERABLES ${name})
+  get_property(scheduled GLOBAL PROPERTY QVX_NT4_CHECKS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY QVX_NT4_CHECKS_SCHEDULED ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _qvx_add_nt4_import_checks)
+  endif()
+endfunction()
+
 function(qvx_add_module name)
-  cmake_parse_arguments(M "NO_CODE" "DEF" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "NO_CODE;TEST_ONLY" "DEF" "SOURCES;LIBS" ${ARGN})
   if(M_DEF)
     get_filename_component(M_DEF ${M_DEF} ABSOLUTE)
   endif()
@@ -37,6 +69,8 @@ function(qvx_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".DLL")
   target_link_libraries(${name} PRIVATE ${M_LIBS})
   if(QVX_WINDOWS_BUILD)
+    set_property(GLOBAL APPEND PROPERTY QVX_MODULE_DLLS ${name}.DLL)
+    _qvx_deliverable(${name} "${M_TEST_ONLY}")
     if(M_DEF)
       target_sources(${name} PRIVATE ${M_DEF})
       add_test(NAME windows.exports.${name}
@@ -123,8 +157,9 @@ function(_qvx_import_library name def)
 endfunction()
 
 function(qvx_add_program name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "TEST_ONLY" "" "SOURCES;LIBS" ${ARGN})
   if(QVX_WINDOWS_BUILD)
+    _qvx_deliverable(${name} "${P_TEST_ONLY}")
     add_executable(${name} WIN32 ${P_SOURCES})
     target_link_libraries(${name} PRIVATE ${P_LIBS})
     target_link_options(${name} PRIVATE -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>)

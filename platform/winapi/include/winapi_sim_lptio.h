@@ -23,6 +23,7 @@ struct LptPrinter {
     bool idReadable = true;                // GET_DEVICE_ID answers status 271 when false
     int64_t idLengthAnswer = -1;           // ≥ 0: length the driver claims, whatever it copied
     int64_t idReturnedAnswer = -1;         // ≥ 0: returned count the driver claims
+    bool rawIdAnswer = false;              // deviceId is the whole answer, length prefix included
     BYTE statusByte = 0x98;                // GET_STATUS: not busy (0x80), selected (0x10), no error (0x08)
     int busyQueries = 0;                   // QUERY_READY answers "not ready" this many times first
     bool outOfPaper = false;               // WRITE answers 268 and takes nothing

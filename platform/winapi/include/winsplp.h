@@ -39,4 +39,11 @@ extern "C" {
 // Returns to the spooler's own security context; the token given back restores the client's.
 HANDLE WINAPI RevertToPrinterSelf();
 BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
+
+// Entries of a port monitor that this header names, as the Windows toolkits' winsplp.h does, so
+// that a monitor declares them with the same (C) linkage in both builds.
+BOOL WINAPI OpenPort(LPWSTR pName, PHANDLE pHandle);
+BOOL WINAPI WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten);
+BOOL WINAPI ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead);
+BOOL WINAPI ClosePort(HANDLE hPort);
 }

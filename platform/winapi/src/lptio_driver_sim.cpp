@@ -107,6 +107,8 @@ class Device : public SimDevice {
             answer[0] = (char)((total >> 8) & 0xFF);
             answer[1] = (char)(total & 0xFF);
             answer += p.deviceId;
+            if (p.rawIdAnswer)
+                answer = p.deviceId;
             size_t copy = answer.size() < b->length ? answer.size() : (size_t)b->length;
             if (b->buffer != nullptr)
                 std::memcpy(b->buffer, answer.data(), copy);

@@ -5,17 +5,6 @@
 
 #include "port_list.h"
 
-std::vector<TableRecord> ProductLineTable() {
-    return {{"VORTA", "YV-8", 0}, {"VORTA", "YV-2", 0}};
-}
-std::vector<TableRecord> GeneralTable() {
-    return {{"EPSON", "TM-T", 1}, {"Star", "SP", 0}, {"Citizen", "", 1}};
-}
-
-std::u16string U(const char *text) {
-    return std::u16string(text, text + strlen(text));
-}
-
 std::string ReadHostFile(const std::u16string &windowsPath) {
     std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -34,28 +23,13 @@ void ExpectDialogHelp(DWORD context, size_t contextCalls) {
 }
 
 void MonitorTest::SetUp() {
-    winapi_sim::ResetDevices();
-    winapi_sim::ResetUser();
-    winapi_sim::ClearSpoolerCalls();
-    winapi_sim::FailOpenPrinter(false);
-    winapi_sim::SetTickCount(100000);
-    driver_ = winapi_sim::InstallLptIoDriver();
+    MonitorMachine m = BuildMonitorMachine();
+    driver_ = m.driver;
     for (int i = 0; i < 3; i++) {
-        std::u16string n = U(std::to_string(i).c_str());
-        std::u16string dos = u"LPT" + U(std::to_string(i + 1).c_str());
-        lpt_[i] = winapi_sim::AddPort(u"\\Device\\ParallelPort" + n, winapi_sim::SimPort::Parallel);
-        pipes_[i] = winapi_sim::AddPort(u"\\Device\\NamedPipe\\Spooler\\" + dos, winapi_sim::SimPort::Pipe);
-        winapi_sim::SetDosDevice(dos,
-                                 {u"\\Device\\NamedPipe\\Spooler\\" + dos, u"\\Device\\ParallelPort" + n});
+        lpt_[i] = m.lpt[i];
+        pipes_[i] = m.pipes[i];
     }
-    com1_ = winapi_sim::AddPort(u"\\Device\\Serial0", winapi_sim::SimPort::Serial);
-    winapi_sim::SetDosDevice(u"COM1", {u"\\Device\\Serial0"});
-    PutTable(u"PrtConfYV", ProductLineTable());
-    PutTable(u"PrtConf", GeneralTable());
-    WriteProfileStringW(WSTR("ports"), WSTR("COM1:"), WSTR("9600,n,8,1"));
-    WriteProfileStringW(WSTR("windows"), WSTR("TransmissionRetryTimeout"), WSTR("90"));
-    winapi_sim::SetProcessAccount(winapi_sim::Account::System);
-    winapi_sim::SetPrinterClient(winapi_sim::Account::Administrator);
+    com1_ = m.com1;
 }
 
 void MonitorTest::TearDown() {
@@ -65,18 +39,8 @@ void MonitorTest::TearDown() {
     winapi_sim::ResetDevices();
 }
 
-static HKEY ProductKey() {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    return key;
-}
-
 void MonitorTest::PutBlob(const std::u16string &value, const std::vector<uint8_t> &blob) {
-    HKEY key = ProductKey();
-    RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_BINARY, blob.data(), (DWORD)blob.size());
-    RegCloseKey(key);
+    PutProductValue(value, REG_BINARY, blob.data(), (DWORD)blob.size());
 }
 
 void MonitorTest::PutTable(const std::u16string &value, const std::vector<TableRecord> &records) {
@@ -84,28 +48,16 @@ void MonitorTest::PutTable(const std::u16string &value, const std::vector<TableR
 }
 
 void MonitorTest::PutDword(const std::u16string &value, DWORD data) {
-    HKEY key = ProductKey();
-    RegSetValueExW(key, (LPCWSTR)value.c_str(), 0, REG_DWORD, (const BYTE *)&data, sizeof(data));
-    RegCloseKey(key);
+    PutProductValue(value, REG_DWORD, &data, sizeof(data));
 }
 
 void MonitorTest::DeleteValue(const std::u16string &value) {
-    HKEY key = ProductKey();
-    RegDeleteValueW(key, (LPCWSTR)value.c_str());
-    RegCloseKey(key);
+    DeleteProductValue(value);
 }
 
 bool MonitorTest::Attach() {
-    // The spooler loads the monitor in its own context.
-    winapi_sim::ActAs spooler(winapi_sim::Account::System);
-    if (!MonitorProcessAttach(nullptr))
-        return false;
-    attached_ = true;
-    EnterPortListLock();
-    for (const char16_t *name : {u"LPT1:", u"LPT2:", u"LPT3:", u"COM1:"})
-        AddPortEntry((LPCWSTR)name);
-    LeavePortListLock();
-    return true;
+    attached_ = AttachMonitor();
+    return attached_;
 }
 
 HANDLE MonitorTest::Open(const std::u16string &port) {

@@ -23,6 +23,7 @@
 
 #include "monitor_entries.h"
 #include "monitor_state.h"
+#include "monitor_machine.h"
 #include "printer_table_writer.h"
 
 class MonitorTest : public ::testing::Test {
@@ -58,10 +59,6 @@ class MonitorTest : public ::testing::Test {
     bool attached_ = false;
 };
 
-// The product-line and general tables most tests use.
-std::vector<TableRecord> ProductLineTable();
-std::vector<TableRecord> GeneralTable();
-std::u16string U(const char *text);
 // The bytes of a file of the simulated machine.
 std::string ReadHostFile(const std::u16string &windowsPath);
 // The help a dialog of the monitor asked for: contextCalls times "WINDOWS.HLP>proc4" at the

@@ -38,14 +38,15 @@ static VOID NTAPI PowerRequestComplete(PDEVICE_OBJECT DeviceObject, UCHAR MinorF
 }
 
 /* Callback of the D0 request made on the way up from sleep: nobody waits for it, and the device
- * request's own completion (DevicePowerUpComplete) has already recorded the new state. */
+ * request's own completion (DevicePowerUpComplete) has already recorded the new state. The request
+ * counted as outstanding I/O of the device (the context), so that removal waits for it. */
 static VOID NTAPI WakeRequestComplete(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction,
                                       POWER_STATE PowerState, PVOID Context, PIO_STATUS_BLOCK IoStatus) {
     (void)DeviceObject;
     (void)MinorFunction;
     (void)PowerState;
-    (void)Context;
     (void)IoStatus;
+    DecrementIoCount((PDEVICE_OBJECT)Context);
 }
 
 NTSTATUS RequestDevicePower(PDEVICE_OBJECT DeviceObject, DEVICE_POWER_STATE State) {
@@ -90,10 +91,14 @@ static NTSTATUS NTAPI SystemPowerUpComplete(PDEVICE_OBJECT DeviceObject, PIRP Ir
         return Irp->IoStatus.Status;
     target = DeviceStateForSystem(stack->Parameters.Power.State.SystemState);
     if (target < ext->DevicePowerState) {
-        /* This may run at DISPATCH_LEVEL: ask for D0 and do not wait here. */
+        /* This may run at DISPATCH_LEVEL: ask for D0 and do not wait here. Until the request has
+         * finished, the device must not be deleted under it. */
         POWER_STATE ps;
         ps.DeviceState = target;
-        PoRequestPowerIrp(ext->PhysicalDeviceObject, IRP_MN_SET_POWER, ps, WakeRequestComplete, NULL, NULL);
+        IncrementIoCount(DeviceObject);
+        if (!NT_SUCCESS(PoRequestPowerIrp(ext->PhysicalDeviceObject, IRP_MN_SET_POWER, ps,
+                                          WakeRequestComplete, DeviceObject, NULL)))
+            DecrementIoCount(DeviceObject);
     }
     return Irp->IoStatus.Status;
 }

@@ -1,5 +1,6 @@
 #include "driver_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -109,4 +110,13 @@ std::string Machine::problems() const {
         out << "pool frees " << JxPoolFrees - poolFree0_
             << ", expected allocations + starts = " << expectedFrees << "\n";
     return out.str();
+}
+
+void Machine::shutdownOrAbort() {
+    shutdown();
+    std::string found = problems();
+    if (!found.empty()) {
+        std::fprintf(stderr, "%s", found.c_str());
+        std::abort();
+    }
 }

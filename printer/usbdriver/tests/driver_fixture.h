@@ -33,6 +33,8 @@ class Machine {
     void shutdown();
     // Violations, leaks and wrong counter balances; empty when all is well. Call after shutdown().
     std::string problems() const;
+    // For fuzzers: shuts down, and aborts naming the problems when there are any.
+    void shutdownOrAbort();
 
     ULONG poolAllocationsSinceStart() const { return JxPoolAllocations - pool0_; }
     ULONG poolFreesSinceStart() const { return JxPoolFrees - poolFree0_; }

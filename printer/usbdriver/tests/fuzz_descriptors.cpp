@@ -4,7 +4,6 @@
 // descriptors each preceded by its byte count.
 #include "driver_fixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -36,11 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             f->read(out.data(), 70, &got);
         }
     }
-    m.shutdown();
-    std::string problems = m.problems();
-    if (!problems.empty()) {
-        std::fprintf(stderr, "%s", problems.c_str());
-        std::abort();
-    }
+    m.shutdownOrAbort();
     return 0;
 }

@@ -3,7 +3,6 @@
 // device flags, answer bytes, then requests of [code index][input length][output length (2)][input].
 #include "driver_fixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 static const uint32_t kCodes[] = {IOCTL_USBPRN_GET_VERSION,
@@ -73,11 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             f->read(bytes, sizeof(bytes), &got);
         }
     }
-    m.shutdown();
-    std::string problems = m.problems();
-    if (!problems.empty()) {
-        std::fprintf(stderr, "%s", problems.c_str());
-        std::abort();
-    }
+    m.shutdownOrAbort();
     return 0;
 }
