@@ -23,7 +23,9 @@ BOOL HasServiceManagerAccess(void);
 // description cannot be read.
 int CheckNecPc98Machine(void);
 BOOL InitFolderPaths(InstallerState *state);
+// The registry step: InitFolderPaths, then UpdateProductKeyValues with those folders.
 BOOL UpdateProductKey(InstallerState *state);
+BOOL UpdateProductKeyValues(InstallerState *state);
 BOOL CopyPackageFiles(InstallerState *state);
 BOOL InstallDriverService(InstallerState *state);
 BOOL HookLocalPortMonitor(InstallerState *state);

@@ -127,8 +127,10 @@ static BOOL ApplyIniNumber(InstallerState *state, HKEY productKey, LPCSTR name, 
 
 BOOL UpdateProductKey(InstallerState *state) {
     // Without its folders the installer cannot know where its files are: the step fails.
-    if (!InitFolderPaths(state))
-        return FALSE;
+    return InitFolderPaths(state) && UpdateProductKeyValues(state);
+}
+
+BOOL UpdateProductKeyValues(InstallerState *state) {
     HKEY productKey;
     DWORD disposition = 0;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_KEY_PATH_A, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
