@@ -6,6 +6,7 @@
 
 #include <language_resource_ids.h>
 
+#include "configure_lpt_port.h"
 #include "message_boxes.h"
 #include "port_admin.h"
 #include "port_list.h"
@@ -71,8 +72,10 @@ static BOOL AddEnteredPort(LPWSTR serverName, HWND owner, LPWSTR name, BOOL *add
         ConfigureComPort(owner); // serial ports are the system's: configured, never added
         return TRUE;
     }
-    if (IsLptPortName(name))
+    if (IsLptPortName(name)) {
         CharUpperBuffW(name, 3);
+        ConfigureLptPort(owner); // then added whatever the sheet's outcome
+    }
     *added = AddListedPort(name);
     return *added;
 }
@@ -110,7 +113,9 @@ extern "C" BOOL WINAPI ConfigurePort(LPWSTR, HWND hWnd, LPWSTR pPortName) {
     AttachToOwner(hWnd, &attachment);
     if (IsComPortName(pPortName))
         ConfigureComPort(hWnd);
-    else if (!IsLptPortName(pPortName))
+    else if (IsLptPortName(pPortName))
+        ConfigureLptPort(hWnd);
+    else
         ShowFormattedMessage(hWnd, MB_OK | MB_ICONINFORMATION, IDS_NO_PORT_CONFIG);
     DetachFromOwner(&attachment);
     return TRUE;

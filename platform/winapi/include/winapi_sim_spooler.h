@@ -31,7 +31,7 @@ void FailOpenPrinter(bool fail);
 void SetSpoolerPorts(const std::vector<std::u16string> &ports);
 void FailSpoolerPortEnumeration(DWORD error);
 
-// A port monitor loaded the way the spooler loads it at start: the Driver value of
+// A port monitor loaded the way the spooler loads it at start, as SYSTEM: the Driver value of
 // HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor> names a file, which is loaded
 // from the system folder by its full path; its InitializePrintMonitor (given the monitor's key)
 // returns the table the spooler keeps. A table whose dwMonitorSize is not sizeof(MONITOR) is

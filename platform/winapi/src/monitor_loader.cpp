@@ -1,5 +1,6 @@
 // How the spooler of the simulated machine loads a port monitor (winapi_sim::LoadPortMonitor).
 #include <windows.h>
+#include <winapi_sim_security.h>
 #include <winapi_sim_spooler.h>
 
 namespace {
@@ -33,6 +34,8 @@ bool DriverFile(const std::u16string &key, std::u16string *file, DWORD *error) {
 namespace winapi_sim {
 
 LoadedMonitor LoadPortMonitor(const std::u16string &monitor) {
+    // The spooler loads its monitors at its start, in its own identity.
+    ActAs spooler(Account::System);
     LoadedMonitor loaded;
     std::u16string key = kMonitorsKey + monitor;
     std::u16string file;
@@ -64,6 +67,7 @@ LoadedMonitor LoadPortMonitor(const std::u16string &monitor) {
 }
 
 void UnloadPortMonitor(LoadedMonitor &loaded) {
+    ActAs spooler(Account::System);
     if (loaded.module != nullptr)
         FreeLibrary(loaded.module);
     loaded = LoadedMonitor{};

@@ -211,6 +211,18 @@ TEST_F(Security, SemaphoresWithoutDescriptorGetTheCreatorsDefaults) {
     CloseHandle(nullDacl);
 }
 
+TEST_F(Security, AnEmptyDaclLetsNobodyInButTheOwnerToChangeIt) {
+    Descriptor nobody({});
+    HANDLE created = CreateSemaphoreW(&nobody.sa, 1, 1, WSTR("Nobody"));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(OpenSemaphoreW(SYNCHRONIZE, FALSE, WSTR("Nobody")), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    HANDLE owner = OpenSemaphoreW(READ_CONTROL | WRITE_DAC, FALSE, WSTR("Nobody"));
+    EXPECT_NE(owner, nullptr);
+    CloseHandle(owner);
+    CloseHandle(created);
+}
+
 TEST_F(Security, TheMachinesHivesAreChangedByAdministratorsOnly) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\Vorta"), 0, nullptr, 0, KEY_ALL_ACCESS,

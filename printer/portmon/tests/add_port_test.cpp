@@ -6,6 +6,7 @@
 
 #include <cpl.h>
 #include <winapi_sim_faults.h>
+#include <winapi_sim_security.h>
 #include <language_resource_ids.h>
 
 namespace {
@@ -22,6 +23,7 @@ class AddPortTest : public SpoolerTest {
         SpoolerTest::SetUp();
         SetWinIniPorts({u"LPT1:", u"COM1:", u"FILE:"});
         winapi_sim::SetSpoolerPorts({u"LPT1:", u"COM1:", u"FILE:", u"C:\\listed.prn"});
+        PutParallelPortLpt2();
         ASSERT_TRUE(Load());
         winapi_sim::ResetUser();
     }
@@ -65,8 +67,14 @@ TEST_F(AddPortTest, WhatTheUserEntersDecidesWhatIsAdded) {
         std::u16string added; // the port [ports] and the list gain; empty: none
         std::u16string box;   // the one message shown; empty: none
         bool applet;          // the ports applet ran
+        bool sheet = false;   // the parallel-port sheet was shown
     } cases[] = {
-        {"a parallel port, any case", {TypeText(202, u"lpt2:"), ClickButton(IDOK)}, u"LPT2:", u"", false},
+        {"a parallel port, any case: the sheet, then added",
+         {TypeText(202, u"lpt2:"), ClickButton(IDOK), ClickButton(IDCANCEL)},
+         u"LPT2:",
+         u"",
+         false,
+         true},
         {"a serial port: the applet, never added",
          {TypeText(202, u"com3:"), ClickButton(IDOK)},
          u"",
@@ -128,6 +136,11 @@ TEST_F(AddPortTest, WhatTheUserEntersDecidesWhatIsAdded) {
             EXPECT_EQ(boxes[0].type, (UINT)MB_ICONERROR);
         }
         EXPECT_EQ(AppletMessages(), c.applet ? kAppletRun : std::vector<UINT>{});
+        auto sheets = winapi_sim::Sheets();
+        ASSERT_EQ(sheets.size(), c.sheet ? 1u : 0u);
+        if (c.sheet) {
+            EXPECT_EQ(sheets[0].pages, (std::vector<std::u16string>{u"General", u"LPT2"}));
+        }
         auto dialogs = winapi_sim::Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].templateId, IDD_PORT_NAME);
@@ -149,6 +162,8 @@ TEST_F(AddPortTest, ANewFileIsCreatedAsTheClientAndKeptOnlyWhenThePortIsAdded) {
     EXPECT_TRUE(opens[0].created);
     EXPECT_TRUE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\spool.prn")));
     EXPECT_EQ(ReadHostFile(u"C:\\spool.prn"), "");
+    // The client (an administrator) owns it, not the spooler's SYSTEM.
+    EXPECT_EQ(winapi_sim::FileOwner(u"C:\\spool.prn"), "BA");
 
     // The spooler knows the name already: the file made to try it goes again.
     winapi_sim::ScriptUser({TypeText(202, u"C:\\listed.prn"), ClickButton(IDOK)});
@@ -171,6 +186,23 @@ TEST_F(AddPortTest, AFileNameThatCannotBeEnteredInWinIniIsNotAddedAndItsFileGoes
     EXPECT_EQ(WinIniPorts().size(), 3u);
     EXPECT_EQ(ListedPorts().size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\spool.prn")));
+    ExpectInputDetached();
+}
+
+TEST_F(AddPortTest, AUserCreatesTheTrialFileButCannotAddAPort) {
+    // A normal user may create files on drive C: but not change win.ini: the port is refused,
+    // and the file the user's name made goes again.
+    winapi_sim::SetPrinterClient(winapi_sim::Account::User);
+    winapi_sim::ClearFileOpens();
+    winapi_sim::ScriptUser({TypeText(202, u"C:\\mine.prn"), ClickButton(IDOK)});
+    SetLastError(0);
+    EXPECT_FALSE(AddPort());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    auto opens = winapi_sim::FileOpens();
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_TRUE(opens[0].asClient && opens[0].created);
+    EXPECT_FALSE(std::filesystem::exists(winapi_sim::HostPath(u"C:\\mine.prn")));
+    EXPECT_EQ(WinIniPorts().size(), 3u);
     ExpectInputDetached();
 }
 
@@ -218,6 +250,15 @@ TEST_F(AddPortTest, ConfigurePortByKindOfPort) {
     EXPECT_TRUE(M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("com1:")));
     EXPECT_EQ(AppletMessages(), kAppletRun);
     EXPECT_TRUE(winapi_sim::MessageBoxes().empty());
+    EXPECT_TRUE(winapi_sim::Sheets().empty());
+    ExpectInputDetached();
+
+    winapi_sim::ResetUser();
+    winapi_sim::ScriptUser({ClickButton(IDCANCEL)});
+    EXPECT_TRUE(M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("LPT2:")));
+    ASSERT_EQ(winapi_sim::Sheets().size(), 1u);
+    EXPECT_EQ(winapi_sim::Sheets()[0].caption, u"Parallel Port Settings");
+    EXPECT_TRUE(winapi_sim::AppletCalls().empty());
     ExpectInputDetached();
 
     SetLastError(0);

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <language_resource_ids.h>
-#include <winapi_sim_hardware.h>
 
 #include "configure_lpt_port.h"
 
@@ -16,18 +15,7 @@ class ConfigureLptTest : public MonitorTest {
   protected:
     void SetUp() override {
         MonitorTest::SetUp();
-        // LPT2 at 0x278, which the PnP BIOS does not describe, with IRQ 7 and DMA 3.
-        PutParallelController(0, u"1", 0x278);
-        PnpNode other;
-        other.productId = EisaId("PNP0401");
-        other.resources = PnpItems().Irq(0x80).FixedIo(0x378, 8).End().End().End().bytes;
-        PutPnpBios(9, PnpBiosImage({other}));
-        PutHardwareKey(kResourceMapKey);
-        for (auto [name, value] : {std::pair{u"IOADDR", 0x278}, {u"IRQ", 7}, {u"DMA", 3}, {u"DMAON", 1}}) {
-            PutDword(std::u16string(u"LPT2_") + name, (DWORD)value);
-            PutDword(std::u16string(u"CHG2_") + name, (DWORD)value);
-        }
-        PutDword(u"CHG2_FLAGS", 0);
+        PutParallelPortLpt2();
     }
     DWORD Pending(const char16_t *name) {
         HKEY key;

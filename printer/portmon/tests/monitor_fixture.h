@@ -35,6 +35,9 @@ class MonitorTest : public ::testing::Test {
     void PutBlob(const std::u16string &value, const std::vector<uint8_t> &blob);
     void PutDword(const std::u16string &value, DWORD data);
     void DeleteValue(const std::u16string &value);
+    // A machine with one parallel port: LPT2 at 0x278, which the PnP BIOS does not describe,
+    // with IRQ 7 and DMA 3 in use and pending.
+    void PutParallelPortLpt2();
     // Loads the monitor as the spooler does and builds the port list.
     bool Attach();
 
