@@ -121,10 +121,12 @@ void PrepareMachine(bool describeHardware) {
     if (describeHardware)
         winapi_sim::PutHardwareString(u"HARDWARE\\DESCRIPTION\\System", u"Identifier", u"AT/AT COMPATIBLE");
     PutString(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port", u"Driver", u"localmon.dll");
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Services\\EventLog\\System"), 0, nullptr,
-                        0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
-        RegCloseKey(key);
+    for (const char16_t *path : {u"SOFTWARE", u"SYSTEM\\CurrentControlSet\\Services\\EventLog\\System"}) {
+        HKEY key;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS)
+            RegCloseKey(key);
+    }
     fs::create_directories(winapi_sim::HostPath(std::u16string(kSystemFolder) + u"\\Drivers"));
 }
 
