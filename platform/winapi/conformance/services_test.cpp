@@ -80,6 +80,12 @@ CONFORMANCE_TEST(Services, ADriverServiceFromCreationToDeletion) {
     CHECK(!DeleteService(again));
     CHECK_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
     CHECK(CloseServiceHandle(again));
+    // While a handle is open it is still there to be opened.
+    SC_HANDLE third = OpenServiceW(manager, Name().c_str(), SERVICE_QUERY_STATUS);
+    CHECK(third != nullptr);
+    if (third != nullptr) {
+        CHECK(CloseServiceHandle(third));
+    }
     CHECK(CloseServiceHandle(service));
 
     // Stopped and without handles, it is gone.

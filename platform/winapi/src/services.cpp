@@ -184,10 +184,6 @@ extern "C" SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpService
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return nullptr;
     }
-    if (config->deleteFlag) {
-        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-        return nullptr;
-    }
     std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
     if (!granted) {
         SetLastError(ERROR_ACCESS_DENIED);

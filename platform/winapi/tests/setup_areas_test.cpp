@@ -99,8 +99,11 @@ TEST_F(SetupAreasTest, AServiceStopsAfterItsTimeOrNever) {
     EXPECT_TRUE(DeleteService(hung));
     CloseServiceHandle(hung);
     EXPECT_TRUE(ServiceMarkedForDelete(u"Hung"));
-    EXPECT_EQ(OpenServiceW(manager, WSTR("Hung"), SERVICE_QUERY_STATUS), nullptr);
+    SC_HANDLE marked = OpenServiceW(manager, WSTR("Hung"), SERVICE_ALL_ACCESS);
+    ASSERT_NE(marked, nullptr) << "a service waiting to go can still be opened";
+    EXPECT_FALSE(DeleteService(marked));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
+    CloseServiceHandle(marked);
     EXPECT_EQ(CreateDriver(manager, "Hung"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
     RestartMachine();

@@ -24,18 +24,18 @@ BOOL RemoveDriverService(UninstallerState *state) {
     if (service == NULL) {
         DWORD error = GetLastError();
         CloseServiceHandle(manager);
-        // Gone, or deleted already and waiting to stop: nothing more to do here.
-        if (error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_SERVICE_MARKED_FOR_DELETE)
+        if (error == ERROR_SERVICE_DOES_NOT_EXIST)
             return TRUE;
         ShowUninstallMessage(state, IDS_UX_ERR_SERVICE);
         return FALSE;
     }
-    state->serviceFound = TRUE;
     SERVICE_STATUS status;
     if (ControlService(service, SERVICE_CONTROL_STOP, &status))
         WaitForServiceState(service, SERVICE_STOPPED, STOP_WAIT_MS);
-    // Deleted in any case: a service that is still stopping goes once it has stopped.
-    DeleteService(service);
+    // Deleted in any case: a service that is still stopping goes once it has stopped. One that an
+    // earlier run deleted already (it is still stopping) is no change of this run.
+    if (DeleteService(service))
+        state->serviceRemoved = TRUE;
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     return TRUE;

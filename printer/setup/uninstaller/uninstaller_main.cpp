@@ -68,7 +68,7 @@ static LRESULT CALLBACK UninstallerWindowProc(HWND window, UINT message, WPARAM 
         PostMessageW(window, RemoveDriverService(&uninstaller) ? WM_UNINST_FINISH : WM_CLOSE, 0, 0);
         return 0;
     case WM_UNINST_FINISH:
-        ShowUninstallMessage(&uninstaller, uninstaller.registryChanged || uninstaller.serviceFound
+        ShowUninstallMessage(&uninstaller, uninstaller.registryChanged || uninstaller.serviceRemoved
                                                ? IDS_UX_DONE_CHANGED
                                                : IDS_UX_DONE_UNCHANGED);
         PostMessageW(window, WM_CLOSE, 0, 0);

@@ -11,7 +11,7 @@ struct UninstallerState {
     HWND window;
     HMODULE language;    // the language library (VKWUU?00.DLL)
     BOOL registryChanged;
-    BOOL serviceFound;
+    BOOL serviceRemoved;  // this run deleted the driver's service
     BOOL stoppedInCreate; // the window's creation was stopped on purpose (no further message)
     WCHAR systemFolder[UX_SYSTEM_FOLDER_CHARS]; // ends in "\"
 };

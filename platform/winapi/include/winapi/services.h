@@ -91,8 +91,8 @@ extern "C" {
 // access).
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess);
 SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dwDesiredAccess);
-// A service by name (without regard to case); ERROR_SERVICE_DOES_NOT_EXIST, or
-// ERROR_SERVICE_MARKED_FOR_DELETE for one deleted but not yet gone.
+// A service by name (without regard to case), also one deleted but not yet gone;
+// ERROR_SERVICE_DOES_NOT_EXIST.
 SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD dwDesiredAccess);
 SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesiredAccess);
 // Needs SC_MANAGER_CREATE_SERVICE; ERROR_SERVICE_EXISTS for a name in use, ERROR_DUPLICATE_SERVICE_NAME
@@ -110,7 +110,8 @@ BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceSta
 // SERVICE_CONTROL_STOP needs SERVICE_STOP: ERROR_SERVICE_NOT_ACTIVE for a stopped service,
 // ERROR_SERVICE_CANNOT_ACCEPT_CTRL while it is stopping; the status after the request.
 BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus);
-// Needs DELETE. The service is marked and goes once it is stopped and no handle of it is open.
+// Needs DELETE. The service is marked and goes once it is stopped and no handle of it is open;
+// ERROR_SERVICE_MARKED_FOR_DELETE when it is marked already.
 BOOL WINAPI DeleteService(SC_HANDLE hService);
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject);
 }
