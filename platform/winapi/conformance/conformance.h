@@ -43,6 +43,8 @@ WText FromUtf8(const std::string &text);
 WText ScratchFolder();
 // Creates a folder (and those above it) for a test's files: C:\qvxconf\<area>\name.
 WText MakeFolder(const char *name);
+// folder\name.
+WText In(const WText &folder, const char *name);
 // Software\QvxConformance\<area>: a key under HKEY_CURRENT_USER, absent when the area starts.
 WText ScratchKey();
 // The area's name, as the build gave it.

@@ -142,6 +142,10 @@ bool PlaceModule(const char *fileName, const WText &path) {
 }
 #endif
 
+WText In(const WText &folder, const char *name) {
+    return Concat(folder, Concat(Widen("\\"), FromUtf8(name)));
+}
+
 WText ScratchKey() {
     return Concat(Widen("Software\\QvxConformance\\"), Widen(CONFORMANCE_AREA));
 }

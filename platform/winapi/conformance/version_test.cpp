@@ -10,15 +10,12 @@
 
 #include "lz_compress.h"
 
+using conformance::In;
 using conformance::ScratchFolder;
 using conformance::Text;
 using conformance::WText;
 
 namespace {
-
-WText In(const WText &folder, const char *name) {
-    return folder + conformance::FromUtf8(std::string("\\") + name);
-}
 
 std::vector<BYTE> VersionBlock(const WText &file) {
     DWORD handle = 99;

@@ -134,6 +134,20 @@ void RemoveIfDone(const std::u16string &name) {
         RemoveService(name);
 }
 
+// The configuration and the settled state of the service a handle names (ServiceLock held);
+// false (ERROR_SERVICE_DOES_NOT_EXIST) when it has gone.
+bool CurrentService(const ServiceHandle *h, ServiceConfig *config, ServiceRuntime *runtime) {
+    std::optional<ServiceConfig> found = ReadServiceConfig(h->name);
+    if (!found) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return false;
+    }
+    *config = *found;
+    *runtime = ReadServiceRuntime(h->name);
+    SettleServiceRuntime(runtime);
+    return true;
+}
+
 std::u16string Text(LPCWSTR text) {
     return text ? std::u16string(View(text)) : std::u16string();
 }
@@ -279,17 +293,14 @@ extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS l
         return FALSE;
     }
     ServiceLock lock;
-    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
-    if (!config) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    ServiceConfig config;
+    ServiceRuntime r;
+    if (!CurrentService(h, &config, &r))
         return FALSE;
-    }
-    ServiceRuntime r = ReadServiceRuntime(h->name);
-    SettleServiceRuntime(&r);
     if (r.state == SERVICE_STOP_PENDING)
         ++r.checkPoint; // a stopping service tells that it moves on
     WriteServiceRuntime(h->name, r);
-    FillStatus(*config, r, lpServiceStatus);
+    FillStatus(config, r, lpServiceStatus);
     return TRUE;
 }
 
@@ -304,20 +315,17 @@ extern "C" BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSER
     if (!Has(h, dwControl == SERVICE_CONTROL_STOP ? SERVICE_STOP : SERVICE_INTERROGATE))
         return FALSE;
     ServiceLock lock;
-    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
-    if (!config) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    ServiceConfig config;
+    ServiceRuntime r;
+    if (!CurrentService(h, &config, &r))
         return FALSE;
-    }
-    ServiceRuntime r = ReadServiceRuntime(h->name);
-    SettleServiceRuntime(&r);
     if (r.state == SERVICE_STOPPED) {
-        FillStatus(*config, r, lpServiceStatus);
+        FillStatus(config, r, lpServiceStatus);
         SetLastError(ERROR_SERVICE_NOT_ACTIVE);
         return FALSE;
     }
     if (r.state != SERVICE_RUNNING) {
-        FillStatus(*config, r, lpServiceStatus);
+        FillStatus(config, r, lpServiceStatus);
         SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
         return FALSE;
     }
@@ -333,7 +341,7 @@ extern "C" BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSER
         }
         WriteServiceRuntime(h->name, r);
     }
-    FillStatus(*config, r, lpServiceStatus);
+    FillStatus(config, r, lpServiceStatus);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -14,6 +14,14 @@ static BOOL FolderOf(LPSTR path) {
     return TRUE;
 }
 
+BOOL JoinPath(LPSTR out, LPCSTR folder, LPCSTR name) {
+    if (lstrlenA(folder) + lstrlenA(name) >= MAX_PATH)
+        return FALSE;
+    lstrcpyA(out, folder);
+    lstrcatA(out, name);
+    return TRUE;
+}
+
 BOOL InitFolderPaths(InstallerState *state) {
     state->installFolder[0] = 0;
     state->systemFolder[0] = 0;

@@ -17,6 +17,9 @@ struct InstallerState {
     int step;
 };
 
+// Folder (ending in "\") and name joined into out (MAX_PATH characters); FALSE when it does not fit.
+BOOL JoinPath(LPSTR out, LPCSTR folder, LPCSTR name);
+
 // The steps, each TRUE on success (the window procedure reports a failure with its step).
 BOOL HasServiceManagerAccess(void);
 // 1: another machine, go on; 0: an NEC PC-98 machine, nothing to install; -1: the hardware

@@ -7,14 +7,6 @@
 #include <lzexpand.h>
 
 
-static BOOL Join(LPSTR out, LPCSTR folder, LPCSTR name) {
-    if (lstrlenA(folder) + lstrlenA(name) >= MAX_PATH)
-        return FALSE;
-    lstrcpyA(out, folder);
-    lstrcatA(out, name);
-    return TRUE;
-}
-
 static BOOL Exists(LPCSTR path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
@@ -62,12 +54,12 @@ static BOOL SettleTemporary(InstallerState *state, LPCSTR temporary, LPCSTR targ
 // version, CopyCompressedByDate when by date).
 static BOOL CopyCompressed(InstallerState *state, LPCSTR source, LPCSTR folder, LPCSTR targetName, BOOL byVersion) {
     CHAR target[MAX_PATH], temporaryName[MAX_PATH], written[MAX_PATH];
-    if (!Join(target, folder, targetName))
+    if (!JoinPath(target, folder, targetName))
         return FALSE;
     BOOL replacing = Exists(target);
     if (replacing && !MakeTempTargetName(folder, targetName, temporaryName, MAX_PATH))
         return FALSE;
-    if (!Join(written, folder, replacing ? temporaryName : targetName))
+    if (!JoinPath(written, folder, replacing ? temporaryName : targetName))
         return FALSE;
     OFSTRUCT of;
     CHAR sourceName[MAX_PATH];
@@ -95,21 +87,30 @@ static BOOL CopyCompressed(InstallerState *state, LPCSTR source, LPCSTR folder, 
     return SettleTemporary(state, written, target, byVersion);
 }
 
+// Where a plain source goes: 1 to write it under writeName (the target's, or a temporary one
+// when the target is there and older), 0 when the target is as new (nothing to do), -1 on failure.
+static int PlanPlainCopy(InstallerState *state, LPCSTR sourceName, LPCSTR folder, LPCSTR targetName,
+                         BOOL byVersion, LPSTR source, LPSTR target, LPSTR writeName, BOOL *replacing) {
+    if (!JoinPath(source, state->installFolder, sourceName) || !JoinPath(target, folder, targetName))
+        return -1;
+    *replacing = Exists(target);
+    if (!*replacing) {
+        lstrcpyA(writeName, targetName);
+        return 1;
+    }
+    int newer = CompareFileVersions(source, target, byVersion);
+    if (newer != 1)
+        return newer;
+    return MakeTempTargetName(folder, targetName, writeName, MAX_PATH) ? 1 : -1;
+}
+
 // A plain file with a version block, through the version library (InstallFileVersioned).
 static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCSTR folder, LPCSTR targetName) {
-    CHAR source[MAX_PATH], target[MAX_PATH], temporaryName[MAX_PATH];
-    if (!Join(source, state->installFolder, sourceName) || !Join(target, folder, targetName))
-        return FALSE;
-    BOOL replacing = Exists(target);
-    if (replacing) {
-        int newer = CompareFileVersions(source, target, TRUE);
-        if (newer != 1)
-            return newer == 0;
-        if (!MakeTempTargetName(folder, targetName, temporaryName, MAX_PATH))
-            return FALSE;
-    }
-    CHAR installName[MAX_PATH];
-    lstrcpyA(installName, replacing ? temporaryName : targetName);
+    CHAR source[MAX_PATH], target[MAX_PATH], installName[MAX_PATH];
+    BOOL replacing;
+    int plan = PlanPlainCopy(state, sourceName, folder, targetName, TRUE, source, target, installName, &replacing);
+    if (plan != 1)
+        return plan == 0;
     // The version library takes folders without their last "\".
     CHAR sourceFolder[MAX_PATH], targetFolder[MAX_PATH], copyName[MAX_PATH];
     lstrcpyA(sourceFolder, state->installFolder);
@@ -130,13 +131,13 @@ static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCST
         // The library's own temporary copy does not stay behind.
         CHAR path[MAX_PATH];
         LPCSTR name = leftOver[0] == '\\' ? leftOver + 1 : leftOver;
-        if ((result & VIF_TEMPFILE) && name[0] && Join(path, folder, name))
+        if ((result & VIF_TEMPFILE) && name[0] && JoinPath(path, folder, name))
             DeleteFileA(path);
         return FALSE;
     }
     if (replacing) {
         CHAR written[MAX_PATH];
-        Join(written, folder, installName);
+        JoinPath(written, folder, installName);
         if (!ReplaceAtRestart(written, target)) {
             DeleteFileA(written);
             return FALSE;
@@ -148,18 +149,12 @@ static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCST
 
 // A plain file compared by date (CopyFileByDate). A copy that fails ends this file quietly.
 static BOOL CopyFileByDate(InstallerState *state, LPCSTR sourceName, LPCSTR folder, LPCSTR targetName) {
-    CHAR source[MAX_PATH], target[MAX_PATH], temporaryName[MAX_PATH], written[MAX_PATH];
-    if (!Join(source, state->installFolder, sourceName) || !Join(target, folder, targetName))
-        return FALSE;
-    BOOL replacing = Exists(target);
-    if (replacing) {
-        int newer = CompareFileVersions(source, target, FALSE);
-        if (newer != 1)
-            return newer == 0;
-        if (!MakeTempTargetName(folder, targetName, temporaryName, MAX_PATH))
-            return FALSE;
-    }
-    if (!Join(written, folder, replacing ? temporaryName : targetName))
+    CHAR source[MAX_PATH], target[MAX_PATH], writeName[MAX_PATH], written[MAX_PATH];
+    BOOL replacing;
+    int plan = PlanPlainCopy(state, sourceName, folder, targetName, FALSE, source, target, writeName, &replacing);
+    if (plan != 1)
+        return plan == 0;
+    if (!JoinPath(written, folder, writeName))
         return FALSE;
     if (!CopyFileA(source, written, TRUE))
         return TRUE;
@@ -175,8 +170,8 @@ static BOOL CopyOne(InstallerState *state, const CopyRule *rule, LPCSTR foundNam
     CHAR sourceName[MAX_PATH], targetName[MAX_PATH], folder[MAX_PATH], source[MAX_PATH];
     lstrcpyA(sourceName, foundName);
     CharUpperA(sourceName);
-    if (!TargetNameFor(rule, sourceName, targetName, MAX_PATH) || !Join(folder, state->systemFolder, rule->subfolder) ||
-        !Join(source, state->installFolder, sourceName))
+    if (!TargetNameFor(rule, sourceName, targetName, MAX_PATH) || !JoinPath(folder, state->systemFolder, rule->subfolder) ||
+        !JoinPath(source, state->installFolder, sourceName))
         return FALSE;
     BOOL compressed = sourceName[lstrlenA(sourceName) - 1] == '_';
     if (compressed)
@@ -190,7 +185,7 @@ BOOL CopyPackageFiles(InstallerState *state) {
     for (int row = 0; row < 6; row++) {
         const CopyRule *rule = &kCopyList[row];
         CHAR pattern[MAX_PATH];
-        if (!Join(pattern, state->installFolder, rule->pattern))
+        if (!JoinPath(pattern, state->installFolder, rule->pattern))
             return FALSE;
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA(pattern, &found);

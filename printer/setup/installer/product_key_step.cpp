@@ -73,10 +73,8 @@ static BOOL MigratePrtConf(InstallerState *state, HKEY productKey) {
 // The ConfigBlob of a data file of the install folder: its last-write time, then its bytes.
 static BOOL StoreConfigFileBlob(InstallerState *state, HKEY productKey, LPCSTR name, LPCSTR fileName) {
     CHAR path[MAX_PATH];
-    if (lstrlenA(state->installFolder) + lstrlenA(fileName) >= MAX_PATH)
+    if (!JoinPath(path, state->installFolder, fileName))
         return FALSE;
-    lstrcpyA(path, state->installFolder);
-    lstrcatA(path, fileName);
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
@@ -103,10 +101,8 @@ static BOOL StoreConfigFileBlob(InstallerState *state, HKEY productKey, LPCSTR n
 // written only when the value is missing or different.
 static BOOL ApplyIniNumber(InstallerState *state, HKEY productKey, LPCSTR name, DWORD fallback) {
     CHAR ini[MAX_PATH];
-    if (lstrlenA(state->installFolder) + lstrlenA(INI_FILE_NAME) >= MAX_PATH)
+    if (!JoinPath(ini, state->installFolder, INI_FILE_NAME))
         return FALSE;
-    lstrcpyA(ini, state->installFolder);
-    lstrcatA(ini, INI_FILE_NAME);
     CHAR text[INI_NUMBER_CHARS];
     DWORD value = fallback;
     // The text is read and parsed here: "-1" must be -1 whatever the profile call makes of it.
