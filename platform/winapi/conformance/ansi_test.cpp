@@ -19,7 +19,8 @@ std::string Scratch() {
 }
 
 void Put(const std::string &path, const char *content) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     REQUIRE(file != INVALID_HANDLE_VALUE);
     DWORD written = 0;
     CHECK(WriteFile(file, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr));
@@ -50,8 +51,8 @@ CONFORMANCE_TEST(Ansi, RegistryValuesOfOneFormReadBackWithTheOther) {
     std::string keyName = conformance::Utf8(conformance::ScratchKey()) + "\\Ansi";
     HKEY key;
     DWORD disposition = 0;
-    REQUIRE(RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &key, &disposition) == ERROR_SUCCESS);
+    REQUIRE(RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition) == ERROR_SUCCESS);
     CHECK_EQ(disposition, REG_CREATED_NEW_KEY);
     const char driver[] = "Vkwpmx00.DLL";
     CHECK_EQ(RegSetValueExA(key, "Driver", 0, REG_SZ, reinterpret_cast<const BYTE *>(driver), sizeof(driver)),
@@ -64,18 +65,21 @@ CONFORMANCE_TEST(Ansi, RegistryValuesOfOneFormReadBackWithTheOther) {
     CHECK_TEXT(wide, "Vkwpmx00.DLL");
     CHECK_EQ(size, 26);
 
-    CHECK_EQ(RegSetValueExW(key, WSTR("Wide"), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE *>(WSTR("%Sys%\\x")), 16),
+    CHECK_EQ(RegSetValueExW(key, WSTR("Wide"), 0, REG_EXPAND_SZ,
+                            reinterpret_cast<const BYTE *>(WSTR("%Sys%\\x")), 16),
              ERROR_SUCCESS);
     char text[64];
     size = sizeof(text);
-    CHECK_EQ(RegQueryValueExA(key, "WIDE", nullptr, &type, reinterpret_cast<BYTE *>(text), &size), ERROR_SUCCESS);
+    CHECK_EQ(RegQueryValueExA(key, "WIDE", nullptr, &type, reinterpret_cast<BYTE *>(text), &size),
+             ERROR_SUCCESS);
     CHECK_EQ(type, REG_EXPAND_SZ);
     CHECK(std::strcmp(text, "%Sys%\\x") == 0);
     CHECK_EQ(size, 8);
 
     // A buffer too small: the size needed, ERROR_MORE_DATA.
     size = 4;
-    CHECK_EQ(RegQueryValueExA(key, "Driver", nullptr, &type, reinterpret_cast<BYTE *>(text), &size), ERROR_MORE_DATA);
+    CHECK_EQ(RegQueryValueExA(key, "Driver", nullptr, &type, reinterpret_cast<BYTE *>(text), &size),
+             ERROR_MORE_DATA);
     CHECK_EQ(size, sizeof(driver));
 
     DWORD number = 0xFFFFFFFF;
@@ -83,8 +87,9 @@ CONFORMANCE_TEST(Ansi, RegistryValuesOfOneFormReadBackWithTheOther) {
              ERROR_SUCCESS);
     DWORD back = 0;
     size = 4;
-    CHECK_EQ(RegQueryValueExW(key, WSTR("PortAllocTOut"), nullptr, &type, reinterpret_cast<BYTE *>(&back), &size),
-             ERROR_SUCCESS);
+    CHECK_EQ(
+        RegQueryValueExW(key, WSTR("PortAllocTOut"), nullptr, &type, reinterpret_cast<BYTE *>(&back), &size),
+        ERROR_SUCCESS);
     CHECK_EQ(back, 0xFFFFFFFFu);
 
     CHECK_EQ(RegDeleteValueA(key, "Driver"), ERROR_SUCCESS);

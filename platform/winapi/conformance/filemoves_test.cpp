@@ -16,7 +16,8 @@ std::string Path(const char *name) {
 }
 
 void Put(const std::string &path, const char *content) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     REQUIRE(file != INVALID_HANDLE_VALUE);
     DWORD written = 0;
     CHECK(WriteFile(file, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr));
@@ -29,7 +30,8 @@ bool Exists(const std::string &path) {
 
 FILETIME WriteTime(const std::string &path) {
     FILETIME t = {0, 0};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         GetFileTime(file, nullptr, nullptr, &t);
         CloseHandle(file);
@@ -59,10 +61,11 @@ std::vector<BYTE> PendingValue(bool *present) {
         return data;
     }
     DWORD size = 0, type = 0;
-    if (RegQueryValueExW(key, WSTR("PendingFileRenameOperations"), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, WSTR("PendingFileRenameOperations"), nullptr, &type, nullptr, &size) ==
+        ERROR_SUCCESS) {
         data.resize(size);
-        *present = RegQueryValueExW(key, WSTR("PendingFileRenameOperations"), nullptr, &type, data.data(), &size) ==
-                   ERROR_SUCCESS;
+        *present = RegQueryValueExW(key, WSTR("PendingFileRenameOperations"), nullptr, &type, data.data(),
+                                    &size) == ERROR_SUCCESS;
     }
     RegCloseKey(key);
     return data;

@@ -27,7 +27,8 @@ void RemoveLeftover(SC_HANDLE manager) {
 
 DWORD ReadDword(HKEY key, LPCWSTR name) {
     DWORD value = 0xFFFFFFFF, size = sizeof(value), type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD) {
         return 0xFFFFFFFF;
     }
@@ -41,10 +42,10 @@ CONFORMANCE_TEST(Services, ADriverServiceFromCreationToDeletion) {
     REQUIRE(manager != nullptr);
     RemoveLeftover(manager);
     std::string name = conformance::Utf8(Name());
-    SC_HANDLE service = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
-                                       SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                       "C:\\qvxconf\\services\\QVXCONF.SYS", nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
+    SC_HANDLE service =
+        CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                       SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, "C:\\qvxconf\\services\\QVXCONF.SYS",
+                       nullptr, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(service != nullptr);
 
     // Its configuration, as the registry keeps it.
@@ -61,8 +62,8 @@ CONFORMANCE_TEST(Services, ADriverServiceFromCreationToDeletion) {
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
     CHECK(CreateServiceA(manager, upper.c_str(), "other", SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
-                         SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, "C:\\x.sys", nullptr, nullptr, nullptr, nullptr,
-                         nullptr) == nullptr);
+                         SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, "C:\\x.sys", nullptr, nullptr, nullptr,
+                         nullptr, nullptr) == nullptr);
     CHECK_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
 
     // Created, it does not run; a stop is refused.
@@ -101,8 +102,8 @@ CONFORMANCE_TEST(Services, WhatTheManagerRefuses) {
     CHECK_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
     // A program's service cannot start with the machine's boot.
     CHECK(CreateServiceW(manager, Name().c_str(), nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                         SERVICE_BOOT_START, SERVICE_ERROR_NORMAL, WSTR("C:\\x.exe"), nullptr, nullptr, nullptr,
-                         nullptr, nullptr) == nullptr);
+                         SERVICE_BOOT_START, SERVICE_ERROR_NORMAL, WSTR("C:\\x.exe"), nullptr, nullptr,
+                         nullptr, nullptr, nullptr) == nullptr);
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     CHECK(!CloseServiceHandle(nullptr));
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);

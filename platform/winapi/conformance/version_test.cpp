@@ -55,8 +55,8 @@ CONFORMANCE_TEST(Version, TheFixedInformationTranslationAndTextsOfAModule) {
     CHECK_EQ(fixed->dwFileType, 2u);
 
     DWORD *translation = nullptr;
-    REQUIRE(VerQueryValueW(block.data(), WSTR("\\VarFileInfo\\Translation"), reinterpret_cast<LPVOID *>(&translation),
-                           &length));
+    REQUIRE(VerQueryValueW(block.data(), WSTR("\\VarFileInfo\\Translation"),
+                           reinterpret_cast<LPVOID *>(&translation), &length));
     CHECK_EQ(length, 4);
     CHECK_EQ(*translation, 0x04B00409u);
 
@@ -82,7 +82,8 @@ CONFORMANCE_TEST(Version, FilesWithoutAVersionBlock) {
     DWORD handle = 0;
     CHECK_EQ(GetFileVersionInfoSizeW(In(ScratchFolder(), "MISSING.DLL").c_str(), &handle), 0);
     CHECK_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    CHECK_EQ(GetFileVersionInfoSizeA((conformance::Utf8(ScratchFolder()) + "\\MISSING.DLL").c_str(), &handle), 0);
+    CHECK_EQ(GetFileVersionInfoSizeA((conformance::Utf8(ScratchFolder()) + "\\MISSING.DLL").c_str(), &handle),
+             0);
     CHECK_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
@@ -98,8 +99,8 @@ CONFORMANCE_TEST(Version, ASharedFileBelongsInTheSystemFolder) {
     WText name = Text(WSTR("QVXCONFV.DLL")), app = ScratchFolder();
 
     // Shared: it belongs where it is, in the system folder.
-    DWORD result = VerFindFileW(VFFF_ISSHAREDFILE, Mutable(name), nullptr, Mutable(app), current, &currentLength,
-                                dest, &destLength);
+    DWORD result = VerFindFileW(VFFF_ISSHAREDFILE, Mutable(name), nullptr, Mutable(app), current,
+                                &currentLength, dest, &destLength);
     CHECK_EQ(result, 0);
     CHECK_EQ(Text(current), system);
     CHECK_EQ(currentLength, n + 1);
@@ -108,7 +109,8 @@ CONFORMANCE_TEST(Version, ASharedFileBelongsInTheSystemFolder) {
 
     // Not shared: it belongs with the application, and the copy found is elsewhere.
     currentLength = MAX_PATH, destLength = MAX_PATH;
-    result = VerFindFileW(0, Mutable(name), nullptr, Mutable(app), current, &currentLength, dest, &destLength);
+    result =
+        VerFindFileW(0, Mutable(name), nullptr, Mutable(app), current, &currentLength, dest, &destLength);
     CHECK_EQ(result, VFF_CURNEDEST);
     CHECK_EQ(Text(current), system);
     CHECK_EQ(Text(dest), ScratchFolder());
@@ -117,14 +119,16 @@ CONFORMANCE_TEST(Version, ASharedFileBelongsInTheSystemFolder) {
     char small[4], nameA[] = "QVXCONFV.DLL";
     UINT smallLength = sizeof(small), currentA = MAX_PATH;
     char currentText[MAX_PATH];
-    result = VerFindFileA(VFFF_ISSHAREDFILE, nameA, nullptr, nullptr, currentText, &currentA, small, &smallLength);
+    result =
+        VerFindFileA(VFFF_ISSHAREDFILE, nameA, nullptr, nullptr, currentText, &currentA, small, &smallLength);
     CHECK_EQ(result, VFF_BUFFTOOSMALL);
     CHECK_EQ(smallLength, n + 1);
     CHECK(DeleteFileW(placed.c_str()));
 
     // A file found nowhere: no current folder (the flags then differ on wine; see README.md).
     currentLength = MAX_PATH, destLength = MAX_PATH;
-    VerFindFileW(VFFF_ISSHAREDFILE, Mutable(name), nullptr, Mutable(app), current, &currentLength, dest, &destLength);
+    VerFindFileW(VFFF_ISSHAREDFILE, Mutable(name), nullptr, Mutable(app), current, &currentLength, dest,
+                 &destLength);
     CHECK_EQ(Text(current), WText());
     CHECK_EQ(currentLength, 1);
     CHECK_EQ(Text(dest), system);
@@ -140,8 +144,8 @@ CONFORMANCE_TEST(Version, InstallingAFileByItsVersion) {
     WText newer = Text(WSTR("CONFTEST.DLL")), older = Text(WSTR("OLDER.DLL")), target = Text(WSTR("NEW.DLL"));
 
     // Into an empty place: installed, nothing left over.
-    CHECK_EQ(VerInstallFileW(VIFF_DONTDELETEOLD, Mutable(newer), Mutable(target), Mutable(source), Mutable(dest),
-                             nullptr, temporary, &length),
+    CHECK_EQ(VerInstallFileW(VIFF_DONTDELETEOLD, Mutable(newer), Mutable(target), Mutable(source),
+                             Mutable(dest), nullptr, temporary, &length),
              0);
     CHECK(Exists(In(dest, "NEW.DLL")));
     CHECK(Exists(In(source, "CONFTEST.DLL")));
@@ -161,7 +165,8 @@ CONFORMANCE_TEST(Version, InstallingAFileByItsVersion) {
     std::vector<BYTE> kept = VersionBlock(In(dest, "NEW.DLL"));
     VS_FIXEDFILEINFO *fixed = nullptr;
     UINT fixedLength = 0;
-    REQUIRE(!kept.empty() && VerQueryValueW(kept.data(), WSTR("\\"), reinterpret_cast<LPVOID *>(&fixed), &fixedLength));
+    REQUIRE(!kept.empty() &&
+            VerQueryValueW(kept.data(), WSTR("\\"), reinterpret_cast<LPVOID *>(&fixed), &fixedLength));
     CHECK_EQ(fixed->dwFileVersionMS, 0x00010002u);
 
     // Forced, it goes in.
@@ -170,7 +175,8 @@ CONFORMANCE_TEST(Version, InstallingAFileByItsVersion) {
                              Mutable(source), Mutable(dest), Mutable(dest), temporary, &length),
              0);
     kept = VersionBlock(In(dest, "NEW.DLL"));
-    REQUIRE(!kept.empty() && VerQueryValueW(kept.data(), WSTR("\\"), reinterpret_cast<LPVOID *>(&fixed), &fixedLength));
+    REQUIRE(!kept.empty() &&
+            VerQueryValueW(kept.data(), WSTR("\\"), reinterpret_cast<LPVOID *>(&fixed), &fixedLength));
     CHECK_EQ(fixed->dwFileVersionMS, 0x00010000u);
 }
 
@@ -179,8 +185,8 @@ CONFORMANCE_TEST(Version, ACompressedSourceIsInstalledExpanded) {
     WText dest = conformance::MakeFolder("unpacked");
     REQUIRE(conformance::PlaceModule("CONFTEST.DLL", In(source, "PLAIN.DLL")));
     // Compress the module into CONFTEST.DL_ with our own compressor.
-    HANDLE plain = CreateFileW(In(source, "PLAIN.DLL").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               0, nullptr);
+    HANDLE plain = CreateFileW(In(source, "PLAIN.DLL").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     REQUIRE(plain != INVALID_HANDLE_VALUE);
     std::vector<uint8_t> bytes(GetFileSize(plain, nullptr));
     DWORD got = 0;

@@ -142,8 +142,8 @@ CONFORMANCE_TEST(Windows, TheDefaultAnswerToCloseDestroysTheWindow) {
 }
 
 CONFORMANCE_TEST(Windows, IconsAndCursorsOfTheSystemAndOfAModule) {
-    CHECK(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)) != nullptr);  // IDC_ARROW
-    CHECK(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)) != nullptr);    // IDI_APPLICATION
+    CHECK(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)) != nullptr); // IDC_ARROW
+    CHECK(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)) != nullptr);   // IDI_APPLICATION
     HMODULE module = LoadLibraryW(WSTR("CONFTEST.DLL"));
     REQUIRE(module != nullptr);
     CHECK(LoadIconW(module, MAKEINTRESOURCEW(ID_ICON)) != nullptr);

@@ -21,7 +21,12 @@ bool Inside(uint64_t offset, uint64_t length, size_t size) {
 } // namespace
 
 std::optional<SectionSpan> FindElfSection(const uint8_t *image, size_t size, std::string_view name) {
-    if (size < 52 || std::memcmp(image, "\x7f" "ELF", 4) != 0 || image[5] != 1 /* little-endian */)
+    if (size < 52 ||
+        std::memcmp(image,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        image[5] != 1 /* little-endian */)
         return std::nullopt;
     bool wide = image[4] == 2;
     if (!wide && image[4] != 1)

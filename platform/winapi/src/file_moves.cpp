@@ -61,8 +61,8 @@ std::vector<BYTE> JoinMultiString(const std::vector<std::u16string> &strings) {
 
 BOOL ScheduleMove(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     HKEY key;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kSessionManagerKey), 0, nullptr,
-                                     0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kSessionManagerKey), 0,
+                                     nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return FALSE;
@@ -139,8 +139,8 @@ std::vector<std::u16string> PendingFileRenames() {
             ERROR_SUCCESS &&
         type == REG_MULTI_SZ) {
         std::vector<BYTE> data(size);
-        if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kPendingValue), nullptr, &type, data.data(), &size) ==
-            ERROR_SUCCESS)
+        if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kPendingValue), nullptr, &type, data.data(),
+                             &size) == ERROR_SUCCESS)
             pairs = SplitMultiString(data);
     }
     RegCloseKey(key);
@@ -167,7 +167,8 @@ void CarryOutPendingFileRenames() {
             continue;
         }
         bool replace = pairs[i + 1][0] == u'!';
-        std::optional<HostPathResult> to = MapWindowsPath(strip(replace ? pairs[i + 1].substr(1) : pairs[i + 1]));
+        std::optional<HostPathResult> to =
+            MapWindowsPath(strip(replace ? pairs[i + 1].substr(1) : pairs[i + 1]));
         if (!to || !fs::exists(from->path, ec) || (fs::exists(to->path, ec) && !replace))
             continue; // as the Session Manager does, a move that cannot be made is passed over
         fs::rename(from->path, to->path, ec);
@@ -175,8 +176,8 @@ void CarryOutPendingFileRenames() {
             MoveFileOwner(from->path, to->path);
     }
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kSessionManagerKey), 0, KEY_SET_VALUE, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kSessionManagerKey), 0, KEY_SET_VALUE,
+                      &key) == ERROR_SUCCESS) {
         RegDeleteValueW(key, reinterpret_cast<LPCWSTR>(kPendingValue));
         RegCloseKey(key);
     }
@@ -189,8 +190,8 @@ extern "C" BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
         CreateFileW(lpExistingFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (source == INVALID_HANDLE_VALUE)
         return FALSE;
-    HANDLE target = CreateFileW(lpNewFileName, GENERIC_WRITE, 0, nullptr, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
-                                0, nullptr);
+    HANDLE target = CreateFileW(lpNewFileName, GENERIC_WRITE, 0, nullptr,
+                                bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         CloseHandle(source);
@@ -213,7 +214,8 @@ extern "C" BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
         }
     }
     FILETIME written;
-    if (ok && (!GetFileTime(source, nullptr, nullptr, &written) || !SetFileTime(target, nullptr, nullptr, &written)))
+    if (ok && (!GetFileTime(source, nullptr, nullptr, &written) ||
+               !SetFileTime(target, nullptr, nullptr, &written)))
         ok = FALSE;
     DWORD error = GetLastError();
     CloseHandle(source);

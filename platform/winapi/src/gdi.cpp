@@ -104,7 +104,8 @@ COLORREF SystemColor(int index) {
 
 GdiObject *Object(HGDIOBJ h) {
     GdiObject *o = static_cast<GdiObject *>(h);
-    for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
+    for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+                  BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
         if (o == Stock(i))
             return o;
     }

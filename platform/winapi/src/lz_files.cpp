@@ -51,7 +51,8 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
     }
     bool create = (wStyle & OF_CREATE) != 0;
     bool writing = create || (wStyle & (OF_WRITE | OF_READWRITE)) != 0;
-    DWORD access = writing ? ((wStyle & OF_READWRITE) ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE) : GENERIC_READ;
+    DWORD access =
+        writing ? ((wStyle & OF_READWRITE) ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE) : GENERIC_READ;
     HANDLE file = CreateFileA(lpFileName, access, writing ? 0 : FILE_SHARE_READ, nullptr,
                               create ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -90,8 +91,9 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest) {
         data = std::move(*expanded);
     }
     DWORD put = 0;
-    if (!data.empty() && (!WriteFile(dest.file, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) ||
-                          put != data.size()))
+    if (!data.empty() &&
+        (!WriteFile(dest.file, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) ||
+         put != data.size()))
         return LZERROR_WRITE;
     return static_cast<LONG>(data.size());
 }

@@ -8,7 +8,6 @@
 
 using namespace winapi_internal;
 
-
 extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                                  LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
     WideArg app(lpAppName), key(lpKeyName), def(lpDefault), file(lpFileName);

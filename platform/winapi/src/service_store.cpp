@@ -39,8 +39,8 @@ std::u16string KeyPath(std::u16string_view name) {
 
 std::optional<DWORD> ReadDword(HKEY key, const char16_t *value) {
     DWORD data = 0, size = sizeof(data), type = 0;
-    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type, reinterpret_cast<BYTE *>(&data),
-                         &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type,
+                         reinterpret_cast<BYTE *>(&data), &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(data))
         return std::nullopt;
     return data;
@@ -48,12 +48,13 @@ std::optional<DWORD> ReadDword(HKEY key, const char16_t *value) {
 
 std::u16string ReadText(HKEY key, const char16_t *value) {
     DWORD size = 0, type = 0;
-    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return {};
     std::u16string text(size / 2, u'\0');
-    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type, reinterpret_cast<BYTE *>(text.data()),
-                         &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(value), nullptr, &type,
+                         reinterpret_cast<BYTE *>(text.data()), &size) != ERROR_SUCCESS)
         return {};
     text.resize(size / 2);
     while (!text.empty() && text.back() == 0)
@@ -62,12 +63,13 @@ std::u16string ReadText(HKEY key, const char16_t *value) {
 }
 
 bool SetDword(HKEY key, const char16_t *value, DWORD data) {
-    return RegSetValueExW(key, reinterpret_cast<LPCWSTR>(value), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
-                          sizeof(data)) == ERROR_SUCCESS;
+    return RegSetValueExW(key, reinterpret_cast<LPCWSTR>(value), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE *>(&data), sizeof(data)) == ERROR_SUCCESS;
 }
 
 bool SetText(HKEY key, const char16_t *value, DWORD type, const std::u16string &text) {
-    return RegSetValueExW(key, reinterpret_cast<LPCWSTR>(value), 0, type, reinterpret_cast<const BYTE *>(text.c_str()),
+    return RegSetValueExW(key, reinterpret_cast<LPCWSTR>(value), 0, type,
+                          reinterpret_cast<const BYTE *>(text.c_str()),
                           static_cast<DWORD>((text.size() + 1) * 2)) == ERROR_SUCCESS;
 }
 
@@ -167,8 +169,8 @@ std::vector<ServiceConfig> AllServices() {
 
 bool WriteServiceConfig(const ServiceConfig &config) {
     HKEY key;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(KeyPath(config.name)), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                     nullptr, &key, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(KeyPath(config.name)), 0, nullptr, 0,
+                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return false;
@@ -204,7 +206,8 @@ ServiceRuntime ReadServiceRuntime(std::u16string_view name) {
     ServiceRuntime r;
     std::ifstream in(RuntimeFile(name));
     unsigned state, checkPoint, waitHint, stopEnds, deadline, stopAfter, neverStops, stopWaitHint;
-    if (in >> state >> checkPoint >> waitHint >> stopEnds >> deadline >> stopAfter >> neverStops >> stopWaitHint) {
+    if (in >> state >> checkPoint >> waitHint >> stopEnds >> deadline >> stopAfter >> neverStops >>
+        stopWaitHint) {
         r.state = state;
         r.checkPoint = checkPoint;
         r.waitHint = waitHint;
@@ -220,7 +223,8 @@ ServiceRuntime ReadServiceRuntime(std::u16string_view name) {
 void WriteServiceRuntime(std::u16string_view name, const ServiceRuntime &r) {
     std::ofstream out(RuntimeFile(name), std::ios::trunc);
     out << r.state << ' ' << r.checkPoint << ' ' << r.waitHint << ' ' << (r.stopEnds ? 1 : 0) << ' '
-        << r.stopDeadline << ' ' << r.stopAfter << ' ' << (r.neverStops ? 1 : 0) << ' ' << r.stopWaitHint << '\n';
+        << r.stopDeadline << ' ' << r.stopAfter << ' ' << (r.neverStops ? 1 : 0) << ' ' << r.stopWaitHint
+        << '\n';
 }
 
 void SettleServiceRuntime(ServiceRuntime *r) {

@@ -66,7 +66,8 @@ const GenericMapping kServiceMapping = {
     STANDARD_RIGHTS_READ | SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_INTERROGATE |
         SERVICE_ENUMERATE_DEPENDENTS,
     STANDARD_RIGHTS_WRITE | SERVICE_CHANGE_CONFIG,
-    STANDARD_RIGHTS_EXECUTE | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE | SERVICE_USER_DEFINED_CONTROL,
+    STANDARD_RIGHTS_EXECUTE | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
+        SERVICE_USER_DEFINED_CONTROL,
     SERVICE_ALL_ACCESS,
 };
 
@@ -88,8 +89,8 @@ const Security &ServiceSecurity() {
         SystemSid(),
         false,
         {Ace{ACCESS_ALLOWED_ACE_TYPE, 0,
-             SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS | SERVICE_INTERROGATE |
-                 SERVICE_USER_DEFINED_CONTROL | READ_CONTROL,
+             SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                 SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL,
              EveryoneSid()},
          Ace{ACCESS_ALLOWED_ACE_TYPE, 0, SERVICE_ALL_ACCESS, AdministratorsSid()}}};
     return security;
@@ -154,7 +155,8 @@ std::u16string Text(LPCWSTR text) {
 
 } // namespace
 
-extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dwDesiredAccess) {
+extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName,
+                                           DWORD dwDesiredAccess) {
     if (lpMachineName != nullptr && *lpMachineName != 0) {
         SetLastError(1722); // RPC_S_SERVER_UNAVAILABLE: only the local machine is here
         return nullptr;
@@ -173,7 +175,8 @@ extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpData
     return NewHandle(true, *granted, {});
 }
 
-extern "C" SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess) {
+extern "C" SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName,
+                                           DWORD dwDesiredAccess) {
     WideArg machine(lpMachineName), database(lpDatabaseName);
     return OpenSCManagerW(machine.get(), database.get(), dwDesiredAccess);
 }
@@ -213,8 +216,9 @@ extern "C" SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceN
 
 extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lpDisplayName,
                                            DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
-                                           DWORD dwErrorControl, LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup,
-                                           LPDWORD lpdwTagId, LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
+                                           DWORD dwErrorControl, LPCWSTR lpBinaryPathName,
+                                           LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
+                                           LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
                                            LPCWSTR lpPassword) {
     (void)lpLoadOrderGroup, (void)lpDependencies, (void)lpServiceStartName, (void)lpPassword;
     ServiceHandle *manager = Find(hSCManager, true);
@@ -252,7 +256,8 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    ServiceConfig config{name, display, dwServiceType, dwStartType, dwErrorControl, Text(lpBinaryPathName), false};
+    ServiceConfig config{name, display, dwServiceType, dwStartType, dwErrorControl, Text(lpBinaryPathName),
+                         false};
     if (!WriteServiceConfig(config))
         return nullptr;
     WriteServiceRuntime(name, ServiceRuntime{});
@@ -264,9 +269,9 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
 
 extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
                                            DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
-                                           DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR lpLoadOrderGroup,
-                                           LPDWORD lpdwTagId, LPCSTR lpDependencies, LPCSTR lpServiceStartName,
-                                           LPCSTR lpPassword) {
+                                           DWORD dwErrorControl, LPCSTR lpBinaryPathName,
+                                           LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCSTR lpDependencies,
+                                           LPCSTR lpServiceStartName, LPCSTR lpPassword) {
     WideArg name(lpServiceName), display(lpDisplayName), path(lpBinaryPathName), group(lpLoadOrderGroup),
         start(lpServiceStartName), password(lpPassword);
     // The dependencies are a list of names, each terminated, ended by an empty one.
@@ -280,8 +285,8 @@ extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServic
     }
     return CreateServiceW(hSCManager, name.get(), display.get(), dwDesiredAccess, dwServiceType, dwStartType,
                           dwErrorControl, path.get(), group.get(), lpdwTagId,
-                          lpDependencies ? reinterpret_cast<LPCWSTR>(dependencies.c_str()) : nullptr, start.get(),
-                          password.get());
+                          lpDependencies ? reinterpret_cast<LPCWSTR>(dependencies.c_str()) : nullptr,
+                          start.get(), password.get());
 }
 
 extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {

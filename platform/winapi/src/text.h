@@ -29,9 +29,8 @@ std::u16string_view View(LPCWSTR text);
 class WideArg {
   public:
     explicit WideArg(LPCSTR text)
-        : ordinal_(text != nullptr && (reinterpret_cast<ULONG_PTR>(text) >> 16) == 0),
-          null_(text == nullptr), value_(null_ || ordinal_ ? std::u16string() : WideFromAnsi(text)),
-          raw_(text) {}
+        : ordinal_(text != nullptr && (reinterpret_cast<ULONG_PTR>(text) >> 16) == 0), null_(text == nullptr),
+          value_(null_ || ordinal_ ? std::u16string() : WideFromAnsi(text)), raw_(text) {}
     LPCWSTR get() const {
         if (null_)
             return nullptr;

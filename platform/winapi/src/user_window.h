@@ -52,8 +52,8 @@ struct Window {
     Sheet *sheet = nullptr; // a sheet's frame
     // Windows of a registered class (CreateWindowEx).
     WNDPROC wndProc = nullptr;
-    bool ansi = false;            // made by the A calls: its procedure gets 8-bit texts
-    UINT_PTR machineHandle = 0;   // top-level: its handle on the machine, else 0
+    bool ansi = false;          // made by the A calls: its procedure gets 8-bit texts
+    UINT_PTR machineHandle = 0; // top-level: its handle on the machine, else 0
     HINSTANCE instance = nullptr;
     // Controls.
     int limit = 0;

@@ -24,10 +24,10 @@ size_t Align4(size_t offset) {
 struct Node {
     size_t start = 0, end = 0; // the node within the block
     std::u16string key;
-    size_t value = 0;       // offset of the value
+    size_t value = 0; // offset of the value
     uint32_t valueLength = 0;
     bool text = false;
-    size_t children = 0;    // offset of the first child
+    size_t children = 0; // offset of the first child
 };
 
 // The node at offset, within [offset, limit); nullopt when it does not hold together.

@@ -11,7 +11,7 @@
 namespace winapi_internal {
 
 struct VersionValue {
-    size_t offset = 0;  // of the value, from the start of the block
+    size_t offset = 0;   // of the value, from the start of the block
     uint32_t length = 0; // text: characters with the terminator, else bytes (the stored length)
     bool text = false;
 };

@@ -78,7 +78,8 @@ std::optional<DWORD> FileTranslation(LPCWSTR fileName) {
     std::optional<std::vector<uint8_t>> block = ReadVersionResource(fileName);
     if (!block)
         return std::nullopt;
-    std::optional<VersionValue> v = QueryVersionValue(block->data(), block->size(), u"\\VarFileInfo\\Translation");
+    std::optional<VersionValue> v =
+        QueryVersionValue(block->data(), block->size(), u"\\VarFileInfo\\Translation");
     if (!v || v->text || v->length < 4)
         return std::nullopt;
     const uint8_t *p = block->data() + v->offset;
@@ -120,7 +121,8 @@ extern "C" BOOL WINAPI GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD 
     return TRUE;
 }
 
-extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData) {
+extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen,
+                                           LPVOID lpData) {
     WideArg name(lptstrFilename);
     return GetFileVersionInfoW(name.get(), dwHandle, dwLen, lpData);
 }

@@ -62,7 +62,8 @@ std::optional<std::u16string> TemporaryName(const std::u16string &folder) {
         char name[16];
         std::snprintf(name, sizeof(name), "VER%04X.TMP", n);
         std::u16string candidate = WideFromAnsi(name);
-        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(Join(folder, candidate).c_str())) == INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(Join(folder, candidate).c_str())) ==
+            INVALID_FILE_ATTRIBUTES)
             return candidate;
     }
     return std::nullopt;
@@ -140,8 +141,9 @@ DWORD HandOutTemporary(DWORD reasons, const std::u16string &name, LPWSTR szTmpFi
 
 } // namespace
 
-extern "C" DWORD WINAPI VerFindFileW(DWORD uFlags, LPWSTR szFileName, LPWSTR, LPWSTR szAppDir, LPWSTR szCurDir,
-                                     PUINT puCurDirLen, LPWSTR szDestDir, PUINT puDestDirLen) {
+extern "C" DWORD WINAPI VerFindFileW(DWORD uFlags, LPWSTR szFileName, LPWSTR, LPWSTR szAppDir,
+                                     LPWSTR szCurDir, PUINT puCurDirLen, LPWSTR szDestDir,
+                                     PUINT puDestDirLen) {
     if (szFileName == nullptr)
         return 0;
     std::u16string name(View(szFileName));
@@ -200,8 +202,8 @@ extern "C" DWORD WINAPI VerFindFileA(DWORD uFlags, LPSTR szFileName, LPSTR szWin
     return result;
 }
 
-extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWSTR szDestFileName, LPWSTR szSrcDir,
-                             LPWSTR szDestDir, LPWSTR szCurDir, LPWSTR szTmpFile,
+extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWSTR szDestFileName,
+                                        LPWSTR szSrcDir, LPWSTR szDestDir, LPWSTR szCurDir, LPWSTR szTmpFile,
                                         PUINT puTmpFileLen) {
     if (!szSrcFileName || !szDestFileName || !szSrcDir || !szDestDir)
         return VIF_CANNOTREADSRC;
@@ -233,7 +235,8 @@ extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWS
             return HandOutTemporary(reasons, *temporary, szTmpFile, puTmpFileLen);
         }
     }
-    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(temporaryPath.c_str()), reinterpret_cast<LPCWSTR>(target.c_str()), 0))
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(temporaryPath.c_str()),
+                     reinterpret_cast<LPCWSTR>(target.c_str()), 0))
         return HandOutTemporary(VIF_CANNOTRENAME, *temporary, szTmpFile, puTmpFileLen);
     if (!curFolder.empty() && !EqualNoCase(curFolder, destFolder) && !(uFlags & VIFF_DONTDELETEOLD)) {
         std::u16string old = Join(curFolder, View(szDestFileName));
@@ -243,8 +246,9 @@ extern "C" DWORD WINAPI VerInstallFileW(DWORD uFlags, LPWSTR szSrcFileName, LPWS
     return 0;
 }
 
-extern "C" DWORD WINAPI VerInstallFileA(DWORD uFlags, LPSTR szSrcFileName, LPSTR szDestFileName, LPSTR szSrcDir,
-                             LPSTR szDestDir, LPSTR szCurDir, LPSTR szTmpFile, PUINT puTmpFileLen) {
+extern "C" DWORD WINAPI VerInstallFileA(DWORD uFlags, LPSTR szSrcFileName, LPSTR szDestFileName,
+                                        LPSTR szSrcDir, LPSTR szDestDir, LPSTR szCurDir, LPSTR szTmpFile,
+                                        PUINT puTmpFileLen) {
     WideArg source(szSrcFileName), dest(szDestFileName), sourceDir(szSrcDir), destDir(szDestDir),
         curDir(szCurDir);
     std::u16string temporary(MAX_PATH, u'\0');

@@ -143,12 +143,23 @@ HWND Create(DWORD exStyle, LPCWSTR className, const std::u16string &windowName, 
     }
     HWND handle = H(w);
 
-    CreateTexts texts{windowName, IS_INTRESOURCE(className) ? std::u16string() : std::u16string(View(className)),
-                      AnsiFromWide(windowName), {}};
+    CreateTexts texts{windowName,
+                      IS_INTRESOURCE(className) ? std::u16string() : std::u16string(View(className)),
+                      AnsiFromWide(windowName),
+                      {}};
     texts.ansiClass = AnsiFromWide(texts.className);
-    CREATESTRUCTW createW{param, instance, menu, parentHandle, cy, cx, top, left, static_cast<LONG>(style),
+    CREATESTRUCTW createW{param,
+                          instance,
+                          menu,
+                          parentHandle,
+                          cy,
+                          cx,
+                          top,
+                          left,
+                          static_cast<LONG>(style),
                           reinterpret_cast<LPCWSTR>(texts.name.c_str()),
-                          IS_INTRESOURCE(className) ? className : reinterpret_cast<LPCWSTR>(texts.className.c_str()),
+                          IS_INTRESOURCE(className) ? className
+                                                    : reinterpret_cast<LPCWSTR>(texts.className.c_str()),
                           exStyle};
     CREATESTRUCTA createA{param,
                           instance,
@@ -160,7 +171,8 @@ HWND Create(DWORD exStyle, LPCWSTR className, const std::u16string &windowName, 
                           left,
                           static_cast<LONG>(style),
                           texts.ansiName.c_str(),
-                          IS_INTRESOURCE(className) ? reinterpret_cast<LPCSTR>(className) : texts.ansiClass.c_str(),
+                          IS_INTRESOURCE(className) ? reinterpret_cast<LPCSTR>(className)
+                                                    : texts.ansiClass.c_str(),
                           exStyle};
     LPARAM create = cls.ansi ? reinterpret_cast<LPARAM>(&createA) : reinterpret_cast<LPARAM>(&createW);
     if (!SendMessageW(handle, WM_NCCREATE, 0, create) || SendMessageW(handle, WM_CREATE, 0, create) == -1) {
@@ -245,8 +257,8 @@ extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA *c) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return Register({0, WideFromAnsi(c->lpszClassName), c->lpfnWndProc, true, c->hInstance, c->hIcon, c->hCursor,
-                     c->hbrBackground});
+    return Register({0, WideFromAnsi(c->lpszClassName), c->lpfnWndProc, true, c->hInstance, c->hIcon,
+                     c->hCursor, c->hbrBackground});
 }
 
 extern "C" ATOM WINAPI RegisterClassW(const WNDCLASSW *c) {
@@ -266,20 +278,21 @@ extern "C" BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE) {
     return lpClassName ? Unregister(View(lpClassName)) : FALSE;
 }
 
-extern "C" HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
-                                       int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                       HINSTANCE hInstance, LPVOID lpParam) {
+extern "C" HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
+                                       DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
+                                       HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
     WideArg className(lpClassName);
     return Create(dwExStyle, lpClassName ? className.get() : nullptr,
-                  lpWindowName ? WideFromAnsi(lpWindowName) : std::u16string(), dwStyle, X, Y, nWidth, nHeight,
-                  hWndParent, hMenu, hInstance, lpParam);
+                  lpWindowName ? WideFromAnsi(lpWindowName) : std::u16string(), dwStyle, X, Y, nWidth,
+                  nHeight, hWndParent, hMenu, hInstance, lpParam);
 }
 
-extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle,
-                                       int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                       HINSTANCE hInstance, LPVOID lpParam) {
-    return Create(dwExStyle, lpClassName, lpWindowName ? std::u16string(View(lpWindowName)) : std::u16string(),
-                  dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, hInstance, lpParam);
+extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
+                                       DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
+                                       HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+    return Create(dwExStyle, lpClassName,
+                  lpWindowName ? std::u16string(View(lpWindowName)) : std::u16string(), dwStyle, X, Y, nWidth,
+                  nHeight, hWndParent, hMenu, hInstance, lpParam);
 }
 
 namespace {

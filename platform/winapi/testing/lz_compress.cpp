@@ -19,8 +19,8 @@ size_t Hash(const std::vector<uint8_t> &d, size_t i) {
 } // namespace
 
 std::vector<uint8_t> CompressLz(const std::vector<uint8_t> &data, char lastNameCharacter) {
-    std::vector<uint8_t> out = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A',
-                                static_cast<uint8_t>(lastNameCharacter)};
+    std::vector<uint8_t> out = {'S',  'Z',  'D',  'D', 0x88,
+                                0xF0, 0x27, 0x33, 'A', static_cast<uint8_t>(lastNameCharacter)};
     uint32_t length = static_cast<uint32_t>(data.size());
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(length >> (8 * i)));
@@ -42,7 +42,8 @@ std::vector<uint8_t> CompressLz(const std::vector<uint8_t> &data, char lastNameC
         size_t bestLength = 0, bestFrom = 0;
         if (i + kMinMatch <= data.size()) {
             int64_t candidate = head[Hash(data, i)];
-            for (size_t tries = 0; candidate >= 0 && tries < kChain; ++tries, candidate = previous[candidate]) {
+            for (size_t tries = 0; candidate >= 0 && tries < kChain;
+                 ++tries, candidate = previous[candidate]) {
                 size_t from = static_cast<size_t>(candidate);
                 // The expander reads the window as it writes it: a source at most 4095 bytes back
                 // is still there, and a source that runs into the bytes being written repeats them.

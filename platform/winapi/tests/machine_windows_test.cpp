@@ -41,8 +41,8 @@ HWND MakeWindow(const char16_t *className) {
     c.lpfnWndProc = Record;
     c.lpszClassName = reinterpret_cast<LPCWSTR>(className);
     RegisterClassW(&c);
-    return CreateWindowExW(0, reinterpret_cast<LPCWSTR>(className), WSTR(""), WS_OVERLAPPED, CW_USEDEFAULT, 0, 200,
-                           100, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, reinterpret_cast<LPCWSTR>(className), WSTR(""), WS_OVERLAPPED, CW_USEDEFAULT, 0,
+                           200, 100, nullptr, nullptr, nullptr, nullptr);
 }
 
 class MachineWindowsTest : public ::testing::Test {
@@ -91,16 +91,18 @@ TEST_F(MachineWindowsTest, ACreateThatRefusesDestroysTheWindowAsWindowsDoes) {
     c.lpfnWndProc = Refuser::Proc;
     c.lpszClassName = WSTR("QvxRefuser");
     ASSERT_NE(RegisterClassW(&c), 0);
-    EXPECT_EQ(CreateWindowExW(0, WSTR("QvxRefuser"), WSTR(""), 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, WSTR("QvxRefuser"), WSTR(""), 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     std::vector<UINT> messages;
     for (const MSG &m : received)
         messages.push_back(m.message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(DestroyWindow(received[0].hwnd));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-    EXPECT_EQ(CreateWindowExW(0, WSTR("QvxNoClass"), WSTR(""), 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, WSTR("QvxNoClass"), WSTR(""), 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
@@ -108,8 +110,10 @@ TEST_F(MachineWindowsTest, AProgramKnowsItsNameOnDriveCAndNoneElsewhere) {
     int code = -1;
     std::filesystem::path copy = winapi_sim::PutFile(u"C:\\Setup Disk\\WAPIPROG.EXE");
     std::filesystem::copy_file(WAPIPROG_PATH, copy, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-    EXPECT_EQ(RunProgram("'" + copy.string() + "'", "/name", &code), "n=26 error=0 name=C:\\Setup Disk\\WAPIPROG.EXE\n");
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(RunProgram("'" + copy.string() + "'", "/name", &code),
+              "n=26 error=0 name=C:\\Setup Disk\\WAPIPROG.EXE\n");
     EXPECT_EQ(RunProgram(WAPIPROG_PATH, "/name", &code), "n=0 error=2 name=\n");
 }
 

@@ -31,8 +31,8 @@ bool Exists(const std::u16string &path) {
 
 SC_HANDLE CreateDriver(SC_HANDLE manager, const char *name) {
     return CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START,
-                          SERVICE_ERROR_NORMAL, "C:\\WINNT\\system32\\Drivers\\X.SYS", nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
+                          SERVICE_ERROR_NORMAL, "C:\\WINNT\\system32\\Drivers\\X.SYS", nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
 }
 
 class SetupAreasTest : public ::testing::Test {
@@ -125,11 +125,11 @@ TEST_F(SetupAreasTest, MovesNotedForTheNextStartAreMadeByIt) {
     // A move onto a name in use is passed over unless it may replace.
     ASSERT_TRUE(MoveFileExW(WSTR("C:\\WINNT\\system32\\A.TXT"), WSTR("C:\\WINNT\\system32\\B.TXT"),
                             MOVEFILE_DELAY_UNTIL_REBOOT));
-    EXPECT_EQ(PendingFileRenames(), (std::vector<std::u16string>{
-                                        u"\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL", u"",
-                                        u"\\??\\C:\\WINNT\\system32\\VKWPMX00.000",
-                                        u"\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL",
-                                        u"\\??\\C:\\WINNT\\system32\\A.TXT", u"\\??\\C:\\WINNT\\system32\\B.TXT"}));
+    EXPECT_EQ(PendingFileRenames(),
+              (std::vector<std::u16string>{
+                  u"\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL", u"", u"\\??\\C:\\WINNT\\system32\\VKWPMX00.000",
+                  u"\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL", u"\\??\\C:\\WINNT\\system32\\A.TXT",
+                  u"\\??\\C:\\WINNT\\system32\\B.TXT"}));
     EXPECT_EQ(Read(u"C:\\WINNT\\system32\\VKWPMX00.DLL"), "old");
     RestartMachine();
     EXPECT_EQ(Read(u"C:\\WINNT\\system32\\VKWPMX00.DLL"), "new");
@@ -149,7 +149,8 @@ TEST_F(SetupAreasTest, MovesNotedForTheNextStartAreMadeByIt) {
 
 TEST_F(SetupAreasTest, FileTimesNeedAWritingHandleAndLzCopiesAreNew) {
     PutFile(u"C:\\T\\A.TXT", "a");
-    HANDLE reading = CreateFileA("C:\\T\\A.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE reading =
+        CreateFileA("C:\\T\\A.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reading, INVALID_HANDLE_VALUE);
     FILETIME old = {0xD53E8000u, 0x01A8E79Fu};
     EXPECT_FALSE(SetFileTime(reading, nullptr, nullptr, &old));
@@ -182,7 +183,8 @@ TEST_F(SetupAreasTest, DamagedCompressedDataIsAnErrorNotAShortFile) {
         LONG result;
     } cases[] = {
         {"cut short", std::vector<uint8_t>(packed.begin(), packed.end() - 3), LZERROR_READ},
-        {"another method", [&] {
+        {"another method",
+         [&] {
              auto b = packed;
              b[8] = 'B';
              return b;
@@ -211,7 +213,9 @@ TEST_F(SetupAreasTest, FilesWithoutAVersionBlockSayWhy) {
     // A file found nowhere has no current folder and no flags.
     char current[MAX_PATH], dest[MAX_PATH], name[] = "NOWHERE.DLL";
     UINT currentLength = MAX_PATH, destLength = MAX_PATH;
-    EXPECT_EQ(VerFindFileA(VFFF_ISSHAREDFILE, name, nullptr, nullptr, current, &currentLength, dest, &destLength), 0u);
+    EXPECT_EQ(
+        VerFindFileA(VFFF_ISSHAREDFILE, name, nullptr, nullptr, current, &currentLength, dest, &destLength),
+        0u);
     EXPECT_STREQ(current, "");
     EXPECT_STREQ(dest, "C:\\WINNT\\system32");
 }

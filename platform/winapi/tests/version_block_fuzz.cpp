@@ -10,8 +10,9 @@
 namespace {
 
 void Query(const uint8_t *block, size_t size) {
-    for (const char16_t *path : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904B0\\FileVersion",
-                                 u"StringFileInfo", u"\\\\x\\\\"}) {
+    for (const char16_t *path :
+         {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904B0\\FileVersion", u"StringFileInfo",
+          u"\\\\x\\\\"}) {
         winapi_internal::QueryVersionValue(block, size, path);
     }
     winapi_internal::FixedVersionOf(block, size);

@@ -44,7 +44,8 @@ BOOL MakeTempTargetName(LPCSTR folder, LPCSTR targetName, LPSTR temporary, int r
 }
 
 static BOOL LastWriteTime(LPCSTR path, FILETIME *time) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     BOOL ok = GetFileTime(file, NULL, NULL, time);

@@ -100,8 +100,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
             return installer.parent != NULL ? 0 : SETUP_EXIT_CODE(installer.status, installer.step);
         }
     }
-    HWND window = CreateWindowExA(0, kClassName, kClassName, WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, 200, 100,
-                                  NULL, NULL, instance, NULL);
+    HWND window = CreateWindowExA(0, kClassName, kClassName, WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, 200,
+                                  100, NULL, NULL, instance, NULL);
     if (window == NULL) {
         Report(NULL, SETUP_STATUS_FAILED, SETUP_STEP_STARTUP);
         return installer.parent != NULL ? 0 : SETUP_EXIT_CODE(installer.status, installer.step);

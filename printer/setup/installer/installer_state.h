@@ -5,7 +5,7 @@
 #include <windows.h>
 
 struct InstallerState {
-    HWND parent;      // the setup program's window, or null when none was named
+    HWND parent; // the setup program's window, or null when none was named
     BOOL filesChanged;
     BOOL serviceCreated;
     BOOL registryChanged;

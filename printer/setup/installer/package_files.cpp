@@ -6,7 +6,6 @@
 
 #include <lzexpand.h>
 
-
 static BOOL Exists(LPCSTR path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
@@ -52,7 +51,8 @@ static BOOL SettleTemporary(InstallerState *state, LPCSTR temporary, LPCSTR targ
 
 // A compressed source, expanded into the target folder (CopyCompressedVersioned when by
 // version, CopyCompressedByDate when by date).
-static BOOL CopyCompressed(InstallerState *state, LPCSTR source, LPCSTR folder, LPCSTR targetName, BOOL byVersion) {
+static BOOL CopyCompressed(InstallerState *state, LPCSTR source, LPCSTR folder, LPCSTR targetName,
+                           BOOL byVersion) {
     CHAR target[MAX_PATH], temporaryName[MAX_PATH], written[MAX_PATH];
     if (!JoinPath(target, folder, targetName))
         return FALSE;
@@ -108,7 +108,8 @@ static int PlanPlainCopy(InstallerState *state, LPCSTR sourceName, LPCSTR folder
 static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCSTR folder, LPCSTR targetName) {
     CHAR source[MAX_PATH], target[MAX_PATH], installName[MAX_PATH];
     BOOL replacing;
-    int plan = PlanPlainCopy(state, sourceName, folder, targetName, TRUE, source, target, installName, &replacing);
+    int plan =
+        PlanPlainCopy(state, sourceName, folder, targetName, TRUE, source, target, installName, &replacing);
     if (plan != 1)
         return plan == 0;
     // The version library takes folders without their last "\".
@@ -125,8 +126,8 @@ static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCST
     CHAR leftOver[MAX_PATH];
     UINT leftOverLength = MAX_PATH;
     leftOver[0] = 0;
-    DWORD result = VerInstallFileA(VIFF_DONTDELETEOLD, copyName, installName, sourceFolder, targetFolder, current,
-                                   leftOver, &leftOverLength);
+    DWORD result = VerInstallFileA(VIFF_DONTDELETEOLD, copyName, installName, sourceFolder, targetFolder,
+                                   current, leftOver, &leftOverLength);
     if (result != 0) {
         // The library's own temporary copy does not stay behind.
         CHAR path[MAX_PATH];
@@ -151,7 +152,8 @@ static BOOL InstallFileVersioned(InstallerState *state, LPCSTR sourceName, LPCST
 static BOOL CopyFileByDate(InstallerState *state, LPCSTR sourceName, LPCSTR folder, LPCSTR targetName) {
     CHAR source[MAX_PATH], target[MAX_PATH], writeName[MAX_PATH], written[MAX_PATH];
     BOOL replacing;
-    int plan = PlanPlainCopy(state, sourceName, folder, targetName, FALSE, source, target, writeName, &replacing);
+    int plan =
+        PlanPlainCopy(state, sourceName, folder, targetName, FALSE, source, target, writeName, &replacing);
     if (plan != 1)
         return plan == 0;
     if (!JoinPath(written, folder, writeName))
@@ -170,7 +172,8 @@ static BOOL CopyOne(InstallerState *state, const CopyRule *rule, LPCSTR foundNam
     CHAR sourceName[MAX_PATH], targetName[MAX_PATH], folder[MAX_PATH], source[MAX_PATH];
     lstrcpyA(sourceName, foundName);
     CharUpperA(sourceName);
-    if (!TargetNameFor(rule, sourceName, targetName, MAX_PATH) || !JoinPath(folder, state->systemFolder, rule->subfolder) ||
+    if (!TargetNameFor(rule, sourceName, targetName, MAX_PATH) ||
+        !JoinPath(folder, state->systemFolder, rule->subfolder) ||
         !JoinPath(source, state->installFolder, sourceName))
         return FALSE;
     BOOL compressed = sourceName[lstrlenA(sourceName) - 1] == '_';

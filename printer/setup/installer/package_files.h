@@ -9,8 +9,8 @@
 // letter given; they are compared by version (then date) or by date only.
 struct CopyRule {
     LPCSTR pattern;
-    LPCSTR subfolder;   // "" or "Drivers\\"
-    LPCSTR targetName;  // null: the file's own name, upper case, with lastLetter last
+    LPCSTR subfolder;  // "" or "Drivers\\"
+    LPCSTR targetName; // null: the file's own name, upper case, with lastLetter last
     CHAR lastLetter;
     BOOL byVersion;
 };

@@ -129,12 +129,13 @@ BOOL UpdateProductKey(InstallerState *state) {
 BOOL UpdateProductKeyValues(InstallerState *state) {
     HKEY productKey;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_KEY_PATH_A, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        NULL, &productKey, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_KEY_PATH_A, 0, NULL, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, NULL, &productKey, &disposition) != ERROR_SUCCESS)
         return FALSE;
     if (disposition == REG_CREATED_NEW_KEY)
         state->registryChanged = TRUE;
-    BOOL ok = MigratePrtConf(state, productKey) && StoreConfigFileBlob(state, productKey, "PrtConf", "HALCOR01.SYS") &&
+    BOOL ok = MigratePrtConf(state, productKey) &&
+              StoreConfigFileBlob(state, productKey, "PrtConf", "HALCOR01.SYS") &&
               StoreConfigFileBlob(state, productKey, "PrtConfYV", "VKWPTX00.SYS") &&
               ApplyIniNumber(state, productKey, "PortAllocTOut", 0xFFFFFFFFu) &&
               ApplyIniNumber(state, productKey, "GetPrtIDTime", 1);

@@ -18,4 +18,4 @@
 #define SETUP_STEP_ADMIN 7
 
 // 16 for "unchanged", 32 for "changed", 48 + the step for a failure.
-#define SETUP_EXIT_CODE(status, step) ((status) * 16 + (step))
+#define SETUP_EXIT_CODE(status, step) ((status)*16 + (step))

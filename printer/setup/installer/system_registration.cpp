@@ -22,8 +22,8 @@ BOOL InstallDriverService(InstallerState *state) {
         lstrcpyA(binary, state->systemFolder);
         lstrcatA(binary, "Drivers\\VKWPDX00.SYS");
         service = CreateServiceA(manager, DRIVER_SERVICE_NAME_A, DRIVER_SERVICE_NAME_A, SERVICE_ALL_ACCESS,
-                                 SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary, NULL,
-                                 NULL, NULL, NULL, NULL);
+                                 SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary,
+                                 NULL, NULL, NULL, NULL, NULL);
         ok = service != NULL || GetLastError() == ERROR_SERVICE_EXISTS;
         if (service != NULL)
             CloseServiceHandle(service);
@@ -36,10 +36,11 @@ BOOL InstallDriverService(InstallerState *state) {
 
 BOOL HookLocalPortMonitor(InstallerState *state) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, LOCAL_PORT_KEY_PATH_A, 0, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, LOCAL_PORT_KEY_PATH_A, 0,
+                      KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return FALSE;
-    static const LPCSTR kChain[DRIVER_VALUE_COUNT] = {DRIVER_VALUE_ORG2_A, DRIVER_VALUE_ORG_A, DRIVER_VALUE_A};
+    static const LPCSTR kChain[DRIVER_VALUE_COUNT] = {DRIVER_VALUE_ORG2_A, DRIVER_VALUE_ORG_A,
+                                                      DRIVER_VALUE_A};
     CHAR old[DRIVER_VALUE_CHARS + 1];
     LPCSTR name = NULL;
     BOOL ok = TRUE;
@@ -81,7 +82,8 @@ void CreateEventLogSource(void) {
     static const CHAR kMessageFiles[] =
         "%SystemRoot%\\System32\\NetMsg.dll;%SystemRoot%\\System32\\Drivers\\VKWPDX00.SYS";
     DWORD types = 7;
-    RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, (const BYTE *)kMessageFiles, sizeof(kMessageFiles));
+    RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, (const BYTE *)kMessageFiles,
+                   sizeof(kMessageFiles));
     RegSetValueExA(key, "TypesSupported", 0, REG_DWORD, (const BYTE *)&types, sizeof(types));
     RegCloseKey(key);
 }

@@ -75,20 +75,22 @@ TEST_F(InstallerProgramTest, AnUpgradeOverAnOlderMonitorFinishesAtTheNextRestart
     winapi_sim::InstallModule(kSystem + u"VKWPMX00.DLL", OLDPKG_PATH);
     EXPECT_EQ(RunFromInstallFolder("VKWPIX00.EXE"), SETUP_EXIT_CODE(SETUP_STATUS_CHANGED, SETUP_STEP_NONE));
     EXPECT_TRUE(Exists(kSystem + u"VKWPMX00.000"));
-    EXPECT_EQ(winapi_sim::PendingFileRenames(), (std::vector<std::u16string>{
-                                                    u"\\??\\C:\\WINNT\\system32\\VKWPMX00.000",
-                                                    u"!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL"}));
+    EXPECT_EQ(winapi_sim::PendingFileRenames(),
+              (std::vector<std::u16string>{u"\\??\\C:\\WINNT\\system32\\VKWPMX00.000",
+                                           u"!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL"}));
     // Until the restart the spooler would load the old monitor.
     DWORD handle = 0;
     std::vector<BYTE> block(GetFileVersionInfoSizeW(WSTR("C:\\WINNT\\system32\\VKWPMX00.DLL"), &handle));
     ASSERT_FALSE(block.empty());
     winapi_sim::RestartMachine();
     EXPECT_FALSE(Exists(kSystem + u"VKWPMX00.000"));
-    EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_RUNNING) << "the driver starts with the machine";
+    EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_RUNNING)
+        << "the driver starts with the machine";
     VS_FIXEDFILEINFO *fixed = nullptr;
     UINT length = 0;
     block.resize(GetFileVersionInfoSizeW(WSTR("C:\\WINNT\\system32\\VKWPMX00.DLL"), &handle));
-    ASSERT_TRUE(GetFileVersionInfoW(WSTR("C:\\WINNT\\system32\\VKWPMX00.DLL"), 0, (DWORD)block.size(), block.data()));
+    ASSERT_TRUE(
+        GetFileVersionInfoW(WSTR("C:\\WINNT\\system32\\VKWPMX00.DLL"), 0, (DWORD)block.size(), block.data()));
     ASSERT_TRUE(VerQueryValueW(block.data(), WSTR("\\"), (LPVOID *)&fixed, &length));
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00040000u);
 
@@ -107,18 +109,26 @@ TEST_F(InstallerProgramTest, FailuresAreReportedWithTheirStep) {
         LPARAM step;
         bool hardware = true;
     } cases[] = {
-        {"no administrator", [] { winapi_sim::SetMachineAccount(winapi_sim::Account::User); }, SETUP_STEP_ADMIN},
+        {"no administrator", [] { winapi_sim::SetMachineAccount(winapi_sim::Account::User); },
+         SETUP_STEP_ADMIN},
         {"no hardware description", [] {}, SETUP_STEP_STARTUP, false},
         {"a printer table missing",
-         [] { std::filesystem::remove(winapi_sim::HostPath(u"C:\\VKSETUP\\VKWPTX00.SYS")); }, SETUP_STEP_REGISTRY},
-        {"no help file", [] { PutInstallFolder({false, false, false, {u"VKWPHE.HLP"}}); }, SETUP_STEP_FILES},
+         [] { std::filesystem::remove(winapi_sim::HostPath(u"C:\\VKSETUP\\VKWPTX00.SYS")); },
+         SETUP_STEP_REGISTRY},
+        {"no help file",
+         [] {
+             PutInstallFolder({false, false, false, {u"VKWPHE.HLP"}});
+         },
+         SETUP_STEP_FILES},
         {"a monitor file that cannot be compared",
-         [] { winapi_sim::PutFile(u"C:\\WINNT\\system32\\VKWPMX00.DLL", "no version block"); }, SETUP_STEP_FILES},
+         [] { winapi_sim::PutFile(u"C:\\WINNT\\system32\\VKWPMX00.DLL", "no version block"); },
+         SETUP_STEP_FILES},
         {"no driver value of the Local Port monitor",
          [] {
              HKEY k;
-             RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port"),
-                           0, KEY_SET_VALUE, &k);
+             RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                           WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port"), 0,
+                           KEY_SET_VALUE, &k);
              RegDeleteValueW(k, WSTR("Driver"));
              RegCloseKey(k);
          },
@@ -134,7 +144,8 @@ TEST_F(InstallerProgramTest, FailuresAreReportedWithTheirStep) {
         InstallerRun run = RunInstallerForWindow();
         EXPECT_EQ(run.reports, (Reports{{SETUP_STATUS_FAILED, c.step}}));
         if (c.step == SETUP_STEP_ADMIN || c.step == SETUP_STEP_STARTUP) {
-            EXPECT_EQ(Differences(before, TakeRegistrySnapshot()), std::vector<std::string>()) << "nothing written";
+            EXPECT_EQ(Differences(before, TakeRegistrySnapshot()), std::vector<std::string>())
+                << "nothing written";
         }
         if (c.step == SETUP_STEP_FILES && std::string(c.what) == "no help file") {
             EXPECT_TRUE(Exists(kSystem + u"VKWPSE00.DLL")) << "the files before it were copied";

@@ -40,8 +40,8 @@ std::vector<BYTE> Blob(FILETIME time, const std::vector<uint8_t> &file) {
 
 void PutBinary(const std::u16string &key, const std::u16string &value, const std::vector<BYTE> &data) {
     HKEY k;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (LPCWSTR)key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (LPCWSTR)key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &k, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(k, (LPCWSTR)value.c_str(), 0, REG_BINARY, data.data(), (DWORD)data.size());
     RegCloseKey(k);
@@ -104,12 +104,18 @@ TEST_F(InstallerStepsTest, AnOlderPackagesTableIsTakenOverFromTheLocalPortKeyWhe
         std::vector<BYTE> stored; // the product key's before the step (empty: none)
         std::vector<BYTE> result;
     } cases[] = {
-        {"newer than the data file", Blob(Later(PackageTime(), 3600), oldTable), {},
+        {"newer than the data file",
+         Blob(Later(PackageTime(), 3600), oldTable),
+         {},
          Blob(Later(PackageTime(), 3600), oldTable)},
-        {"older than the data file", Blob(Later(PackageTime(), 0) /* equal */, oldTable), {},
+        {"older than the data file",
+         Blob(Later(PackageTime(), 0) /* equal */, oldTable),
+         {},
          Blob(PackageTime(), oldTable)},
         {"too short to hold its time", {1, 2, 3}, {}, Blob(PackageTime(), GeneralTableFile())},
-        {"over a stored value too short to hold its time", Blob(Later(PackageTime(), 3600), oldTable), {9, 9},
+        {"over a stored value too short to hold its time",
+         Blob(Later(PackageTime(), 3600), oldTable),
+         {9, 9},
          Blob(Later(PackageTime(), 3600), oldTable)},
     };
     for (const Case &c : cases) {
@@ -169,10 +175,9 @@ TEST_F(InstallerStepsTest, AnOlderFileIsReplacedAtTheNextRestart) {
     EXPECT_TRUE(state_.filesChanged);
     EXPECT_TRUE(Exists(kSystem + u"VKWPMX00.001"));
     EXPECT_EQ(winapi_sim::PendingFileRenames(),
-              (std::vector<std::u16string>{u"\\??\\C:\\WINNT\\system32\\VKWPMX00.001",
-                                           u"!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL",
-                                           u"\\??\\C:\\WINNT\\system32\\VKWPHE.000",
-                                           u"!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}));
+              (std::vector<std::u16string>{
+                  u"\\??\\C:\\WINNT\\system32\\VKWPMX00.001", u"!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL",
+                  u"\\??\\C:\\WINNT\\system32\\VKWPHE.000", u"!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}));
     winapi_sim::RestartMachine();
     EXPECT_EQ(Read(kSystem + u"VKWPMX00.DLL"), HostFile(VKWPMX00_PATH));
     EXPECT_EQ(Read(kSystem + u"VKWPHE.HLP"), "VORTA YV Printer Port help");
@@ -196,7 +201,8 @@ TEST_F(InstallerStepsTest, ARestartMoveThatFailsFailsTheStepAndLeavesNoTemporary
 }
 
 TEST_F(InstallerStepsTest, AHelpFileThatCannotBeCopiedIsLeftOutQuietly) {
-    HANDLE held = CreateFileW(WSTR("C:\\VKSETUP\\VKWPHE.HLP"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileW(WSTR("C:\\VKSETUP\\VKWPHE.HLP"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CopyPackageFiles(&state_));
     CloseHandle(held);
@@ -233,12 +239,21 @@ TEST_F(InstallerStepsTest, TheLocalPortMonitorIsTakenOverThroughItsDriverValueCh
         std::vector<std::pair<std::u16string, std::u16string>> after;
         BOOL changed;
     } cases[] = {
-        {"Driver only", {{u"Driver", u"localmon.dll"}}, TRUE,
-         {{u"Driver", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"localmon.dll"}}, TRUE},
-        {"Driver_ORG before Driver", {{u"Driver", u"localmon.dll"}, {u"Driver_ORG", u"other.dll"}}, TRUE,
-         {{u"Driver", u"localmon.dll"}, {u"Driver_ORG", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"other.dll"}}, TRUE},
-        {"Driver_ORG2 first", {{u"Driver_ORG", u"a.dll"}, {u"Driver_ORG2", u"b.dll"}}, TRUE,
-         {{u"Driver_ORG", u"a.dll"}, {u"Driver_ORG2", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"b.dll"}}, TRUE},
+        {"Driver only",
+         {{u"Driver", u"localmon.dll"}},
+         TRUE,
+         {{u"Driver", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"localmon.dll"}},
+         TRUE},
+        {"Driver_ORG before Driver",
+         {{u"Driver", u"localmon.dll"}, {u"Driver_ORG", u"other.dll"}},
+         TRUE,
+         {{u"Driver", u"localmon.dll"}, {u"Driver_ORG", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"other.dll"}},
+         TRUE},
+        {"Driver_ORG2 first",
+         {{u"Driver_ORG", u"a.dll"}, {u"Driver_ORG2", u"b.dll"}},
+         TRUE,
+         {{u"Driver_ORG", u"a.dll"}, {u"Driver_ORG2", u"Vkwpmx00.DLL"}, {u"Driver_YVBAK", u"b.dll"}},
+         TRUE},
         {"already ours", {{u"Driver", u"VKWPMX00.dll"}}, TRUE, {{u"Driver", u"VKWPMX00.dll"}}, FALSE},
         {"no driver value", {}, FALSE, {}, FALSE},
     };
@@ -246,8 +261,8 @@ TEST_F(InstallerStepsTest, TheLocalPortMonitorIsTakenOverThroughItsDriverValueCh
         SCOPED_TRACE(c.what);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, (LPCWSTR)kLocalPort.c_str());
         HKEY k;
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, (LPCWSTR)kLocalPort.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                        nullptr);
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, (LPCWSTR)kLocalPort.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &k, nullptr);
         RegCloseKey(k);
         for (const auto &v : c.values)
             PutString(kLocalPort, v.first, v.second);

@@ -56,7 +56,8 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
 
     // The setup program starts the installer and gets its one report.
     InstallerRun install = RunInstallerForWindow();
-    ASSERT_EQ(install.reports, (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_CHANGED, SETUP_STEP_NONE}}));
+    ASSERT_EQ(install.reports,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_CHANGED, SETUP_STEP_NONE}}));
     EXPECT_EQ(ReadString(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port", u"Driver"),
               u"Vkwpmx00.DLL");
     // It also puts the uninstaller's language library into the system folder.
@@ -67,7 +68,8 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
 
     // The settings program, as installed, runs for the administrator; the user closes it.
     std::filesystem::path settings = winapi_sim::HostPath(u"C:\\WINNT\\system32\\VKWPEX00.EXE");
-    std::filesystem::permissions(settings, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
 #ifdef VKWPEX00_BUILT
     winapi_sim::ScriptProgramUser({winapi_sim::CloseWindow()});
     int status = std::system(("'" + settings.string() + "'").c_str());
@@ -84,8 +86,8 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
 
     // Back to the machine before: only the event-log source and the maker's empty key remain.
     EXPECT_EQ(Differences(before, TakeRegistrySnapshot()),
-              (std::vector<std::string>{"+ SOFTWARE\\VORTA",
-                                        "+ SYSTEM\\CURRENTCONTROLSET\\SERVICES\\EVENTLOG\\SYSTEM\\VKWPDX00"}));
+              (std::vector<std::string>{
+                  "+ SOFTWARE\\VORTA", "+ SYSTEM\\CURRENTCONTROLSET\\SERVICES\\EVENTLOG\\SYSTEM\\VKWPDX00"}));
     EXPECT_TRUE(winapi_sim::ServiceNames().empty());
     EXPECT_TRUE(winapi_sim::PendingFileRenames().empty());
 }

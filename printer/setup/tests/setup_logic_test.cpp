@@ -19,15 +19,11 @@ TEST(SetupLogic, TheParentWindowFromTheCommandLine) {
         const char *line;
         ULONG_PTR handle;
     } cases[] = {
-        {"/W32:1234", 1234},
-        {"/LANG:E /W32:65540 /Q", 65540},
-        {"/w32:7", 7},
-        {"/W32:4294967295", 0xFFFFFFFFu},
+        {"/W32:1234", 1234},    {"/LANG:E /W32:65540 /Q", 65540},
+        {"/w32:7", 7},          {"/W32:4294967295", 0xFFFFFFFFu},
         {"/W32:4294967296", 0}, // not a 32-bit handle
-        {"/W32:", 0},
-        {"/W32:x12", 0},
-        {"W32:12", 0},
-        {"", 0},
+        {"/W32:", 0},           {"/W32:x12", 0},
+        {"W32:12", 0},          {"", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(reinterpret_cast<ULONG_PTR>(ParseParentWindow(c.line)), c.handle) << c.line;
@@ -39,11 +35,13 @@ TEST(SetupLogic, NecPc98IdentifiersWhateverTheirCaseAndLength) {
         const char *identifier;
         BOOL nec;
     } cases[] = {
-        {"NEC PC-9821", TRUE}, {"nec pc-98xa", TRUE}, {"NEC-J98", TRUE},   {"nec-r98 workstation", TRUE},
-        {"NEC PC-9", FALSE},   {"AT/AT COMPATIBLE", FALSE}, {"NEC PC-AT", FALSE}, {"", FALSE},
+        {"NEC PC-9821", TRUE},         {"nec pc-98xa", TRUE}, {"NEC-J98", TRUE},
+        {"nec-r98 workstation", TRUE}, {"NEC PC-9", FALSE},   {"AT/AT COMPATIBLE", FALSE},
+        {"NEC PC-AT", FALSE},          {"", FALSE},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsNecPc98Identifier(c.identifier, (DWORD)std::strlen(c.identifier) + 1), c.nec) << c.identifier;
+        EXPECT_EQ(IsNecPc98Identifier(c.identifier, (DWORD)std::strlen(c.identifier) + 1), c.nec)
+            << c.identifier;
     // A value that fills the whole buffer without a terminator is read as far as it goes.
     char full[IDENTIFIER_BYTES];
     std::memset(full, 'x', sizeof(full));
@@ -72,10 +70,19 @@ TEST(SetupLogic, NumbersOfTheSettingsFile) {
         BOOL ok;
         DWORD value;
     } cases[] = {
-        {"-1", TRUE, 0xFFFFFFFFu}, {"1", TRUE, 1},       {" 250", TRUE, 250},       {"30000 ms", TRUE, 30000},
-        {"+5", TRUE, 5},           {"0", TRUE, 0},       {"4294967295", TRUE, 0xFFFFFFFFu},
-        {"4294967296", FALSE, 0},  {"-2147483648", TRUE, 0x80000000u}, {"-2147483649", FALSE, 0},
-        {"", FALSE, 0},            {"abc", FALSE, 0},    {"-", FALSE, 0},
+        {"-1", TRUE, 0xFFFFFFFFu},
+        {"1", TRUE, 1},
+        {" 250", TRUE, 250},
+        {"30000 ms", TRUE, 30000},
+        {"+5", TRUE, 5},
+        {"0", TRUE, 0},
+        {"4294967295", TRUE, 0xFFFFFFFFu},
+        {"4294967296", FALSE, 0},
+        {"-2147483648", TRUE, 0x80000000u},
+        {"-2147483649", FALSE, 0},
+        {"", FALSE, 0},
+        {"abc", FALSE, 0},
+        {"-", FALSE, 0},
     };
     for (const Case &c : cases) {
         DWORD value = 12345;

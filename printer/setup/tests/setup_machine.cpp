@@ -123,8 +123,8 @@ void PrepareMachine(bool describeHardware) {
     PutString(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port", u"Driver", u"localmon.dll");
     for (const char16_t *path : {u"SOFTWARE", u"SYSTEM\\CurrentControlSet\\Services\\EventLog\\System"}) {
         HKEY key;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS)
             RegCloseKey(key);
     }
     fs::create_directories(winapi_sim::HostPath(std::u16string(kSystemFolder) + u"\\Drivers"));
@@ -170,11 +170,13 @@ void PutInstallFolder(const PackageOptions &options) {
     PutPackageFile(options, u"VKWPEX00.EXE", FileBytes(VKWPEX00_PATH), false);
     PutPackageFile(options, u"VKWPSE00.DLL", FileBytes(VKWPSE00_PATH), false);
     std::string help = "VORTA YV Printer Port help";
-    PutPackageFile(options, u"VKWPHE.HLP", std::vector<uint8_t>(help.begin(), help.end()), options.compressHelp);
+    PutPackageFile(options, u"VKWPHE.HLP", std::vector<uint8_t>(help.begin(), help.end()),
+                   options.compressHelp);
     PutPackageFile(options, u"VKWPDX00.SYS", FileBytes(VKWPDX00_FIXTURE_PATH), options.compressDriver);
     PutPackageFile(options, u"HALCOR01.SYS", GeneralTableFile(), false);
     PutPackageFile(options, u"VKWPTX00.SYS", ProductLineTableFile(), false);
-    PutPackageFile(options, u"VKWPIX00.INI", std::vector<uint8_t>(options.ini.begin(), options.ini.end()), false);
+    PutPackageFile(options, u"VKWPIX00.INI", std::vector<uint8_t>(options.ini.begin(), options.ini.end()),
+                   false);
     for (const auto &entry : fs::directory_iterator(winapi_sim::HostPath(kInstallFolder))) {
         std::u16string name = Wide(entry.path().filename().string());
         SetWriteTime(InFolder(name), PackageTime());
@@ -207,14 +209,14 @@ InstallerRun RunInstallerForWindow() {
         c.lpszClassName = WSTR("QvxSetupProgram");
         registered = RegisterClassW(&c) != 0;
     }
-    HWND window = CreateWindowExW(0, WSTR("QvxSetupProgram"), WSTR("Setup"), WS_OVERLAPPED, CW_USEDEFAULT, 0, 400,
-                                  300, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, WSTR("QvxSetupProgram"), WSTR("Setup"), WS_OVERLAPPED, CW_USEDEFAULT, 0,
+                                  400, 300, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr)
         throw std::runtime_error("the setup program's window cannot be made");
     InstallerRun run;
     collected = &run.reports;
-    run.exitCode = RunFromInstallFolder("VKWPIX00.EXE",
-                                        "/LANG:E /W32:" + std::to_string(reinterpret_cast<ULONG_PTR>(window)));
+    run.exitCode = RunFromInstallFolder(
+        "VKWPIX00.EXE", "/LANG:E /W32:" + std::to_string(reinterpret_cast<ULONG_PTR>(window)));
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&m);
@@ -269,7 +271,8 @@ std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> FileSnapshot() {
     fs::path drive = winapi_sim::Root() / "drive_c";
     for (const auto &entry : fs::recursive_directory_iterator(drive)) {
         if (entry.is_regular_file())
-            files[entry.path().lexically_relative(drive).string()] = {entry.file_size(), entry.last_write_time()};
+            files[entry.path().lexically_relative(drive).string()] = {entry.file_size(),
+                                                                      entry.last_write_time()};
     }
     return files;
 }
@@ -335,7 +338,8 @@ DWORD ReadDword(const std::u16string &key, const std::u16string &value, DWORD mi
     std::vector<BYTE> data = ReadBinary(key, value);
     if (data.size() != 4)
         return missing;
-    return static_cast<DWORD>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<DWORD>(data[3]) << 24));
+    return static_cast<DWORD>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                              (static_cast<DWORD>(data[3]) << 24));
 }
 
 std::string Read(const std::u16string &path) {

@@ -22,9 +22,9 @@ void PrepareMachine(bool describeHardware = true);
 
 // What the install folder holds (every file of the package by default).
 struct PackageOptions {
-    bool compressMonitor = false; // VKWPMX00.DL_ in place of VKWPMX00.DLL
-    bool compressHelp = false;    // VKWPHE.HL_ in place of VKWPHE.HLP
-    bool compressDriver = false;  // VKWPDX00.SY_ in place of VKWPDX00.SYS
+    bool compressMonitor = false;         // VKWPMX00.DL_ in place of VKWPMX00.DLL
+    bool compressHelp = false;            // VKWPHE.HL_ in place of VKWPHE.HLP
+    bool compressDriver = false;          // VKWPDX00.SY_ in place of VKWPDX00.SYS
     std::vector<std::u16string> leaveOut; // names not to put there
     std::string ini = "[IX00]\r\nPortAllocTOut=-1\r\nGetPrtIDTime=1\r\n";
 };
@@ -59,7 +59,8 @@ int RunUninstaller(const std::vector<int> &answers);
 
 // Everything under HKEY_LOCAL_MACHINE but HARDWARE: key path (upper case) -> value name (upper
 // case) -> type and data.
-using RegistrySnapshot = std::map<std::u16string, std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>>>;
+using RegistrySnapshot =
+    std::map<std::u16string, std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>>>;
 RegistrySnapshot TakeRegistrySnapshot();
 // The differences between two snapshots, one line each ("+ key", "- key\value", "~ key\value").
 std::vector<std::string> Differences(const RegistrySnapshot &before, const RegistrySnapshot &after);

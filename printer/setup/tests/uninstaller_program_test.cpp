@@ -20,10 +20,12 @@ const std::u16string kLocalPort = u"SYSTEM\\CurrentControlSet\\Control\\Print\\M
 // The language library's texts, as the user reads them.
 const char16_t kCaption[] = u"Remove VORTA YV Printer Port";
 const char16_t kConfirm[] = u"Do you want to remove the VORTA YV Printer Port software from this computer?";
-const char16_t kRemoved[] = u"The VORTA YV Printer Port software has been removed from the printer settings and its "
-                            u"driver service has been deleted. Restart Windows to complete the removal.";
-const char16_t kNothing[] = u"The VORTA YV Printer Port software is not installed on this computer. Nothing was "
-                            u"removed.";
+const char16_t kRemoved[] =
+    u"The VORTA YV Printer Port software has been removed from the printer settings and its "
+    u"driver service has been deleted. Restart Windows to complete the removal.";
+const char16_t kNothing[] =
+    u"The VORTA YV Printer Port software is not installed on this computer. Nothing was "
+    u"removed.";
 
 std::vector<std::u16string> BoxTexts() {
     std::vector<std::u16string> texts;
@@ -39,7 +41,8 @@ class UninstallerProgramTest : public ::testing::Test {
         PutInstallFolder();
         // The setup program puts the uninstaller's language library into the system folder.
         winapi_sim::InstallModule(u"C:\\WINNT\\system32\\VKWUUE00.DLL", VKWUUE00_PATH);
-        ASSERT_EQ(RunFromInstallFolder("VKWPIX00.EXE"), SETUP_EXIT_CODE(SETUP_STATUS_CHANGED, SETUP_STEP_NONE));
+        ASSERT_EQ(RunFromInstallFolder("VKWPIX00.EXE"),
+                  SETUP_EXIT_CODE(SETUP_STATUS_CHANGED, SETUP_STEP_NONE));
     }
     winapi_sim::ScopedRoot root_;
 };
@@ -80,9 +83,10 @@ TEST_F(UninstallerProgramTest, WithoutAdministratorRightsItSaysSoAndChangesNothi
     RegistrySnapshot before = TakeRegistrySnapshot();
     winapi_sim::SetMachineAccount(winapi_sim::Account::User);
     EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{
-                              kConfirm, u"You must be logged on as an administrator to remove the VORTA YV Printer "
-                                        u"Port software."}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::u16string>{
+                  kConfirm, u"You must be logged on as an administrator to remove the VORTA YV Printer "
+                            u"Port software."}));
     winapi_sim::SetMachineAccount(winapi_sim::Account::Administrator);
     EXPECT_EQ(Differences(before, TakeRegistrySnapshot()), std::vector<std::string>());
 }
@@ -139,8 +143,8 @@ TEST_F(UninstallerProgramTest, AServiceStoppingLongerThanFifteenSecondsIsLeftMar
 
 TEST_F(UninstallerProgramTest, AProductLineKeyWithAnotherProductStaysAndTheRestGoes) {
     HKEY other;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth\\Another Product"), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &other, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth\\Another Product"), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(other);
     EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
@@ -153,8 +157,8 @@ TEST_F(UninstallerProgramTest, AProductLineKeyWithAnotherProductStaysAndTheRestG
 TEST_F(UninstallerProgramTest, ADriverValueThatCannotBeRestoredStopsBeforeAnythingIsRemoved) {
     // The Local Port key has gone (another tool removed it).
     HKEY monitors;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors"), 0,
-                            KEY_ALL_ACCESS, &monitors),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors"),
+                            0, KEY_ALL_ACCESS, &monitors),
               ERROR_SUCCESS);
     HKEY localPort;
     RegOpenKeyExW(monitors, WSTR("Local Port"), 0, KEY_ALL_ACCESS, &localPort);
@@ -164,17 +168,18 @@ TEST_F(UninstallerProgramTest, ADriverValueThatCannotBeRestoredStopsBeforeAnythi
     ASSERT_EQ(RegDeleteKeyW(monitors, WSTR("Local Port")), ERROR_SUCCESS);
     RegCloseKey(monitors);
     EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{
-                              kConfirm, u"The printer settings of the Local Port monitor could not be restored. "
-                                        u"Nothing was removed."}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::u16string>{
+                  kConfirm, u"The printer settings of the Local Port monitor could not be restored. "
+                            u"Nothing was removed."}));
     EXPECT_TRUE(KeyExists(kProductKey));
     EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_STOPPED);
 }
 
 TEST_F(UninstallerProgramTest, WithoutABackupTheDriverValuesStayAndTheKeysStillGo) {
     HKEY k;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port"), 0,
-                  KEY_ALL_ACCESS, &k);
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port"),
+                  0, KEY_ALL_ACCESS, &k);
     RegDeleteValueW(k, WSTR("Driver_YVBAK"));
     RegCloseKey(k);
     EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);

@@ -8,8 +8,8 @@
 
 BOOL RestoreLocalPortMonitor(UninstallerState *state) {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LOCAL_PORT_KEY_PATH_W, 0, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
-                      &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LOCAL_PORT_KEY_PATH_W, 0,
+                      KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
         ShowUninstallMessage(state, IDS_UX_ERR_REGISTRY);
         return FALSE;
     }
@@ -20,7 +20,8 @@ BOOL RestoreLocalPortMonitor(UninstallerState *state) {
         return TRUE;
     }
     backup[size / sizeof(WCHAR)] = 0;
-    static const LPCWSTR kChain[DRIVER_VALUE_COUNT] = {DRIVER_VALUE_ORG2_W, DRIVER_VALUE_ORG_W, DRIVER_VALUE_W};
+    static const LPCWSTR kChain[DRIVER_VALUE_COUNT] = {DRIVER_VALUE_ORG2_W, DRIVER_VALUE_ORG_W,
+                                                       DRIVER_VALUE_W};
     LPCWSTR name = NULL;
     for (int i = 0; i < DRIVER_VALUE_COUNT && name == NULL; i++) {
         DWORD found = 0;
@@ -37,8 +38,8 @@ BOOL RestoreLocalPortMonitor(UninstallerState *state) {
         RegCloseKey(key);
         return TRUE;
     }
-    if (RegSetValueExW(key, name, 0, REG_SZ, (const BYTE *)backup, (DWORD)(lstrlenW(backup) + 1) * sizeof(WCHAR)) !=
-            ERROR_SUCCESS ||
+    if (RegSetValueExW(key, name, 0, REG_SZ, (const BYTE *)backup,
+                       (DWORD)(lstrlenW(backup) + 1) * sizeof(WCHAR)) != ERROR_SUCCESS ||
         RegDeleteValueW(key, DRIVER_BACKUP_VALUE_W) != ERROR_SUCCESS) {
         RegCloseKey(key);
         ShowUninstallMessage(state, IDS_UX_ERR_REGISTRY);
@@ -53,7 +54,8 @@ BOOL RestoreLocalPortMonitor(UninstallerState *state) {
 // A sub-key that still holds keys of its own stays (2): it is someone else's.
 static int DeleteSubKey(LPCWSTR parentPath, LPCWSTR subKey) {
     HKEY parent;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, KEY_WRITE | KEY_ENUMERATE_SUB_KEYS, &parent);
+    LONG status =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, KEY_WRITE | KEY_ENUMERATE_SUB_KEYS, &parent);
     if (status == ERROR_FILE_NOT_FOUND)
         return 0;
     if (status != ERROR_SUCCESS)
@@ -66,7 +68,8 @@ static int DeleteSubKey(LPCWSTR parentPath, LPCWSTR subKey) {
     }
     DWORD subKeys = 0;
     if (status == ERROR_SUCCESS) {
-        status = RegQueryInfoKeyW(child, NULL, NULL, NULL, &subKeys, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+        status =
+            RegQueryInfoKeyW(child, NULL, NULL, NULL, &subKeys, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
         RegCloseKey(child);
     }
     if (status != ERROR_SUCCESS) {

@@ -8,10 +8,10 @@
 enum ServiceWaitStep { kServiceReached, kServiceTimedOut, kServiceGaveUp, kServiceSleep };
 
 struct ServiceWaitRound {
-    int round;        // 1 for the first status, 2 for the next, ...
-    DWORD elapsed;    // ms since the wait began
-    DWORD limit;      // ms
-    DWORD wanted;     // the state waited for
+    int round;     // 1 for the first status, 2 for the next, ...
+    DWORD elapsed; // ms since the wait began
+    DWORD limit;   // ms
+    DWORD wanted;  // the state waited for
     SERVICE_STATUS previous, current;
 };
 

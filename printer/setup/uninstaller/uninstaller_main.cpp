@@ -102,8 +102,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
             return 0;
         }
     }
-    HWND window = CreateWindowExW(0, kClassName, kClassName, WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, 200, 100,
-                                  NULL, NULL, instance, NULL);
+    HWND window = CreateWindowExW(0, kClassName, kClassName, WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, 200,
+                                  100, NULL, NULL, instance, NULL);
     if (window == NULL) {
         if (!uninstaller.stoppedInCreate)
             ShowRegisterClassError(GetLastError());

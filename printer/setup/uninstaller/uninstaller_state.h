@@ -9,7 +9,7 @@
 
 struct UninstallerState {
     HWND window;
-    HMODULE language;    // the language library (VKWUU?00.DLL)
+    HMODULE language; // the language library (VKWUU?00.DLL)
     BOOL registryChanged;
     BOOL serviceRemoved;  // this run deleted the driver's service
     BOOL stoppedInCreate; // the window's creation was stopped on purpose (no further message)

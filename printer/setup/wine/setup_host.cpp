@@ -28,7 +28,8 @@ static bool Start(const std::string &commandLine, PROCESS_INFORMATION *process) 
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     std::string line = commandLine;
-    return CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
+    return CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          process) != 0;
 }
 
 static int Finish(PROCESS_INFORMATION *process) {
@@ -51,8 +52,8 @@ static int Install(const char *program) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "QvxSetupHost";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "QvxSetupHost", "Setup", WS_OVERLAPPED, CW_USEDEFAULT, 0, 200, 100, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, "QvxSetupHost", "Setup", WS_OVERLAPPED, CW_USEDEFAULT, 0, 200, 100,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr)
         return 93;
     PROCESS_INFORMATION process;
@@ -122,7 +123,9 @@ static int Uninstall(const char *program, int answers, char **answer) {
                 *p = '|';
         }
         std::printf("box=%s|%s\n", caption, text);
-        int button = std::strcmp(answer[i], "yes") == 0 ? IDYES : std::strcmp(answer[i], "no") == 0 ? IDNO : IDOK;
+        int button = std::strcmp(answer[i], "yes") == 0  ? IDYES
+                     : std::strcmp(answer[i], "no") == 0 ? IDNO
+                                                         : IDOK;
         PostMessageA(search.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(search.box, button)));
         for (DWORD waited = 0; IsWindow(search.box) && waited < WAIT_LIMIT_MS; waited += WAIT_STEP_MS)

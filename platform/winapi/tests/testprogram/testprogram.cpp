@@ -45,7 +45,8 @@ static int Post(const char *arguments) {
     DWORD process = 0;
     GetWindowThreadProcessId(target, &process);
     std::printf("owner=%lu\n", static_cast<unsigned long>(process));
-    if (!PostMessageA(target, static_cast<UINT>(message), static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)))
+    if (!PostMessageA(target, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
+                      static_cast<LPARAM>(lParam)))
         return static_cast<int>(GetLastError() & 0xFF);
     return 0;
 }
@@ -53,8 +54,8 @@ static int Post(const char *arguments) {
 static int PrintName() {
     char name[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, name, MAX_PATH);
-    std::printf("n=%lu error=%lu name=%s\n", static_cast<unsigned long>(n), static_cast<unsigned long>(GetLastError()),
-                n ? name : "");
+    std::printf("n=%lu error=%lu name=%s\n", static_cast<unsigned long>(n),
+                static_cast<unsigned long>(GetLastError()), n ? name : "");
     return 0;
 }
 
