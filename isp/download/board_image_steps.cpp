@@ -14,7 +14,7 @@
 
 namespace isp {
 
-int16_t frmMain::offline_set_limit() {
+Flag frmMain::offline_set_limit() {
     const download::DownloadLimit limit =
         download::read_download_limit(txt_download_max->text().toStdString());
     switch (limit.verdict) {

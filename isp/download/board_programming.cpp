@@ -13,13 +13,11 @@ namespace isp {
 
 namespace {
 
-constexpr int kMiddleBlockTries = 6;
-constexpr int kLastPartTries = 3;
 constexpr size_t kReplyCommand = 3;
 
 } // namespace
 
-int16_t frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry) {
+Status frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry) {
     flush_input();
     const std::vector<uint8_t> frame = crcProgramFrame(image, kCodeBufferSize, address, count, retry);
     if (frame.empty())
@@ -33,7 +31,7 @@ int16_t frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, 
     return -1;
 }
 
-int16_t frmMain::program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry) {
+Status frmMain::program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry) {
     if (from < 0 || to > 0xFFFF || to < from)
         return -1;
     for (const FrameSpan &f :
@@ -46,7 +44,7 @@ int16_t frmMain::program_block_crc(bool split, const uint8_t *image, int32_t fro
     return 0;
 }
 
-int16_t frmMain::program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last) {
+Status frmMain::program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last) {
     const std::optional<CrcRangePlan> plan = planCrcRange(first, last);
     if (!plan)
         return -1;
@@ -63,7 +61,7 @@ int16_t frmMain::program_range_crc(bool split, const uint8_t *image, int32_t fir
 
     for (const Block &b : plan->middle) {
         bool sent = false;
-        for (int attempt = 0; attempt < kMiddleBlockTries && !sent; ++attempt) {
+        for (int attempt = 0; attempt < timing::kBoardBlockTries && !sent; ++attempt) {
             sent = program_block_crc(split, image, static_cast<int32_t>(b.first),
                                      static_cast<int32_t>(b.last), attempt > 0) == 0;
             if (stop_requested)
@@ -74,7 +72,7 @@ int16_t frmMain::program_range_crc(bool split, const uint8_t *image, int32_t fir
         show_progress(static_cast<int32_t>(b.last));
     }
 
-    for (int attempt = 0; attempt < kLastPartTries; ++attempt) {
+    for (int attempt = 0; attempt < timing::kBoardLastPartTries; ++attempt) {
         if (stop_requested)
             return -1;
         if (program_block_crc(split, image, static_cast<int32_t>(plan->lastPart.first), last, attempt > 0) ==

@@ -13,17 +13,6 @@
 
 namespace isp {
 
-namespace {
-
-const QString kStopLine = QStringLiteral("Operation is stop. / 操作被停止.");
-
-} // namespace
-
-void frmMain::report_stop() {
-    seams.beep();
-    append_msg(kStopLine);
-}
-
 void frmMain::report_wrong_chip_type() {
     beep_times(3);
     append_msg(QStringLiteral("MCU Type is wrong. / MCU 型号错, 请重选"));
@@ -46,7 +35,7 @@ void frmMain::connect_chip(bool read_only) {
         set_button_state(3); // the handshake has reported why
         return;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < timing::kConnectExchanges; ++i) {
         send_command_80();
     }
     if (read_only) {
@@ -59,7 +48,7 @@ void frmMain::connect_chip(bool read_only) {
         return;
     }
     if (!status_has_code) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < timing::kOptionReadCalls; ++i) {
             read_options(false);
             if (options_read) {
                 break;
@@ -92,7 +81,7 @@ void frmMain::connect_chip(bool read_only) {
     connected = kSet;
 }
 
-int16_t frmMain::connect_and_erase() {
+Flag frmMain::connect_and_erase() {
     disable_setup_controls();
     textMsg->clear();
     connected = kClear;

@@ -22,7 +22,7 @@ void frmMain::comSendUserCode_Click() {
     }
     textMsg->clear();
 
-    int err = 0;
+    PortError err = 0;
     if (MSComm1->PortOpen())
         err = MSComm1->setPortOpen(false);
     if (err == 0)
@@ -46,7 +46,7 @@ void frmMain::comSendUserCode_Click() {
 
     write_command_bytes(
         download::hex_text_to_bytes(download::with_crlf_line_breaks(txtUserCode->toPlainText())));
-    delay_ms(20);
+    delay_ms(timing::kUserCommandSettleMs);
     download_sequence(0);
 }
 

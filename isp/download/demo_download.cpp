@@ -24,8 +24,6 @@ namespace isp {
 
 namespace {
 
-const QString kStopLine = QStringLiteral("Operation is stop. / 操作被停止.");
-
 // How one chip cycle ended.
 enum class Cycle {
     next_chip, // reported good; the countdown ran: go on with the next chip
@@ -103,7 +101,7 @@ void frmMain::demo_download(bool repeat) {
                 outcome = demo_stop == kSet ? Cycle::stopped : Cycle::ended;
                 break;
             }
-            delay_ms(100);
+            delay_ms(timing::kDemoBeforeProgramMs);
             write_ok = kClear;
             comWrite_Click(); // demo program frames while demo_mode is set
             if (write_ok != kSet)
@@ -145,10 +143,8 @@ void frmMain::demo_download(bool repeat) {
         } while (outcome == Cycle::next_chip);
     }
 
-    if (outcome == Cycle::stopped) {
-        seams.beep();
-        append_msg(kStopLine);
-    }
+    if (outcome == Cycle::stopped)
+        report_stop();
     close_port();
     comStop_Download_Click();
     demo_mode = kClear;
@@ -175,11 +171,11 @@ bool frmMain::send_demo_pre_command() {
     }
     write_command_bytes(
         download::hex_text_to_bytes(download::with_crlf_line_breaks(txt_DEMO_UserCode->toPlainText())));
-    delay_ms(20);
+    delay_ms(timing::kUserCommandSettleMs);
     return true;
 }
 
-int16_t frmMain::demo_connect() {
+Flag frmMain::demo_connect() {
     demo_reply_ok = kClear;
     demo_stop = kClear;
     textMsg->clear();
@@ -211,7 +207,7 @@ int16_t frmMain::demo_connect() {
         return 0;
 
     // Three confirming exchanges; only the last one's answer counts.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < timing::kDemoConnectConfirmations; ++i) {
         demo_command_B0();
         if (demo_stop_seen())
             return 0;
@@ -224,14 +220,14 @@ int16_t frmMain::demo_connect() {
     return 0;
 }
 
-int16_t frmMain::demo_read_chip_code() {
+Flag frmMain::demo_read_chip_code() {
     demo_reply_ok = kClear;
     demo_stop = kClear;
     append_msg(QStringLiteral("We are read MCU Firmware Version ..."));
     hide_chip_info_labels();
 
     std::optional<download::DemoChipCodeReply> reply;
-    for (int attempt = 0; attempt < 3 && !reply; ++attempt) {
+    for (int attempt = 0; attempt < timing::kDemoChipCodeTries && !reply; ++attempt) {
         demo_command_B5();
         if (demo_stop_seen())
             return 0;
@@ -260,12 +256,12 @@ int16_t frmMain::demo_read_chip_code() {
     return 0;
 }
 
-int16_t frmMain::demo_erase() {
+Flag frmMain::demo_erase() {
     demo_reply_ok = kClear;
     demo_stop = kClear;
     append_msg(QStringLiteral("We are erasing application flash..."));
     append_msg(QStringLiteral("正在擦除应用程序区..."));
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < timing::kDemoEraseTries; ++attempt) {
         demo_command_B2();
         if (demo_stop_seen())
             return 0;

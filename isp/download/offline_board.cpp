@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kBoardSettings[] = "115200,n,8,1";
 constexpr uint8_t kProbeByte = 0xAA;
-constexpr int kProbeCycleMs = 3;
 
 constexpr uint8_t kCmdSync = 0x80;
 constexpr uint8_t kCmdVersion = 0x0C;
@@ -27,19 +26,6 @@ constexpr uint8_t kCmdErase = 0x84;
 constexpr uint8_t kCmdBetweenPasses = 0x86;
 constexpr uint8_t kSyncAfterProbe = 0xF3;
 constexpr uint8_t kSyncAfterPasses = 0xF1;
-
-constexpr int kSyncTimeoutMs = 20;
-constexpr int kSyncCycles = 11;
-constexpr int kSyncTriesPerCycle = 201;
-constexpr int kQueryTimeoutMs = 300;
-constexpr int kQueryTries = 4;
-constexpr int kEraseTimeoutMs = 4000;
-constexpr int kEraseTries = 6;
-constexpr int kBetweenPassesTries = 6;
-constexpr int kResyncTimeoutMs = 50;
-constexpr int kResyncCycles = 6;
-constexpr int kResyncTriesPerCycle = 6;
-constexpr int16_t kBoardFrameTimeoutMs = 600;
 
 // Reply byte 5 of 0x0E is the capacity in K, byte 4 tells whether the board has a second area;
 // byte 4 of 0x0C is the firmware version.
@@ -92,7 +78,7 @@ void frmMain::comTJXZ_Click() {
     disable_setup_controls();
     set_button_state(2);
     crc_mode = kSet;
-    board_timeout_ms = kBoardFrameTimeoutMs;
+    board_timeout_ms = timing::kBoardFrameAnswerMs;
     if (offline_connect() == kSet && offline_read_capacity() == kSet && offline_read_version() == kSet) {
         append_msg(QStringLiteral("Connect OK. / 连接成功。"));
         append_text(QStringLiteral("\n"));
@@ -105,7 +91,7 @@ void frmMain::comTJXZ_Click() {
     comStop_Download_Click();
 }
 
-int16_t frmMain::offline_connect() {
+Flag frmMain::offline_connect() {
     stop_requested = kClear;
     comStop_Download->setEnabled(true);
 
@@ -113,7 +99,7 @@ int16_t frmMain::offline_connect() {
         MSComm1->setPortOpen(false);
     MSComm1->setCommPort(combCommPort->currentIndex() + 1);
     reply_ok = kClear;
-    int err = MSComm1->setSettings(QString::fromLatin1(kBoardSettings));
+    PortError err = MSComm1->setSettings(QString::fromLatin1(kBoardSettings));
     if (err == 0)
         err = MSComm1->setPortOpen(true);
     if (err == 0 && MSComm1->PortOpen()) {
@@ -137,7 +123,7 @@ int16_t frmMain::offline_connect() {
     append_text(QStringLiteral("\n"));
 
     receiver_armed = kSet;
-    const int16_t result = offline_handshake(kSyncTimeoutMs, kSyncAfterProbe);
+    const Status result = offline_handshake(timing::kBoardSyncAnswerMs, kSyncAfterProbe);
     if (stop_requested) {
         board_stop_end();
         return 0;
@@ -148,7 +134,7 @@ int16_t frmMain::offline_connect() {
     return 0;
 }
 
-int16_t frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
+Status frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
     flush_input();
     // The board answers the probe byte once it is switched on. Each cycle starts from an empty
     // input, so a garbled answer cannot hold the receiver; a reply still arriving when its cycle
@@ -162,16 +148,17 @@ int16_t frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
         partial_kept = keep;
         if (MSComm1->OutBufferCount() == 0)
             MSComm1->Output(QByteArray(1, static_cast<char>(kProbeByte)));
-        wait_on_flag_timer(kProbeCycleMs);
+        wait_on_flag_timer(timing::kBoardProbeCycleMs);
         if (reply_ok || stop_requested)
             break;
     }
     if (!reply_ok)
         return -1;
 
-    for (int cycle = 0; cycle < kSyncCycles; ++cycle) {
+    for (int cycle = 0; cycle < timing::kBoardSyncCycles; ++cycle) {
         bool answered = false;
-        for (int attempt = 0; attempt < kSyncTriesPerCycle && !answered && !stop_requested; ++attempt)
+        for (int attempt = 0; attempt < timing::kBoardSyncTriesPerCycle && !answered && !stop_requested;
+             ++attempt)
             answered = board_exchange(kCmdSync, timeout_ms, argument);
         if (!answered)
             return -1;
@@ -179,8 +166,8 @@ int16_t frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
 
     board_version = QStringLiteral("0");
     std::optional<uint8_t> version;
-    for (int attempt = 0; attempt < kQueryTries && !stop_requested; ++attempt) {
-        board_exchange(kCmdVersion, kQueryTimeoutMs, 0);
+    for (int attempt = 0; attempt < timing::kBoardQueryTries && !stop_requested; ++attempt) {
+        board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0);
         // Only a reply to the version command shows a version.
         if (board_reply_byte(kReplyCommand) == kCmdVersion) {
             version = board_reply_byte(kReplyVersion);
@@ -206,9 +193,9 @@ void frmMain::board_stop_end() {
     comStop_Download_Click();
 }
 
-int16_t frmMain::offline_read_capacity() {
-    for (int attempt = 0; attempt < kQueryTries; ++attempt) {
-        board_exchange(kCmdCapacity, kQueryTimeoutMs, 0);
+Flag frmMain::offline_read_capacity() {
+    for (int attempt = 0; attempt < timing::kBoardQueryTries; ++attempt) {
+        board_exchange(kCmdCapacity, timing::kBoardQueryAnswerMs, 0);
         if (stop_requested) {
             board_stop_end();
             return 0;
@@ -226,9 +213,9 @@ int16_t frmMain::offline_read_capacity() {
     return 0;
 }
 
-int16_t frmMain::offline_read_version() {
-    for (int attempt = 0; attempt < kQueryTries; ++attempt) {
-        const bool answered = board_exchange(kCmdVersion, kQueryTimeoutMs, 0);
+Flag frmMain::offline_read_version() {
+    for (int attempt = 0; attempt < timing::kBoardQueryTries; ++attempt) {
+        const bool answered = board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0);
         if (stop_requested) {
             board_stop_end();
             return 0;
@@ -248,15 +235,15 @@ void frmMain::board_no_answer_end() {
     close_port();
 }
 
-int16_t frmMain::offline_erase_all() {
-    for (int attempt = 0; attempt < kEraseTries && !stop_requested; ++attempt)
-        if (board_exchange(kCmdErase, kEraseTimeoutMs, 0))
+Status frmMain::offline_erase_all() {
+    for (int attempt = 0; attempt < timing::kBoardEraseTries && !stop_requested; ++attempt)
+        if (board_exchange(kCmdErase, timing::kBoardEraseAnswerMs, 0))
             return 0;
     return -1;
 }
 
-int16_t frmMain::offline_command_86() {
-    for (int attempt = 0; attempt < kBetweenPassesTries && !stop_requested; ++attempt)
+Status frmMain::offline_command_86() {
+    for (int attempt = 0; attempt < timing::kBoardBetweenPassesTries && !stop_requested; ++attempt)
         if (board_exchange(kCmdBetweenPasses, board_timeout_ms, 0))
             return 0;
     return -1;
@@ -278,7 +265,7 @@ void frmMain::offline_download() {
 
     append_msg(QStringLiteral("We are erasing all ..."));
     append_msg(QStringLiteral("正在擦除全片内容..."));
-    const int16_t erased = offline_erase_all();
+    const Status erased = offline_erase_all();
     if (stop_requested)
         return end_stopped();
     if (erased != 0)
@@ -286,7 +273,7 @@ void frmMain::offline_download() {
 
     append_msg(QStringLiteral("We are download ..."));
     append_msg(QStringLiteral("正在下载 ..."));
-    const int16_t first_pass =
+    const Status first_pass =
         program_range_crc(true, board_image.data(), download::kFirstSegmentImage, download::kBoardImageLast);
     if (stop_requested)
         return end_stopped();
@@ -296,22 +283,23 @@ void frmMain::offline_download() {
         return;
     }
 
-    const int16_t between = offline_command_86();
+    const Status between = offline_command_86();
     if (stop_requested)
         return end_stopped();
     if (between != 0)
         return end_with(QStringLiteral("Erase application is failed."), QStringLiteral("下载失败。"));
-    for (int cycle = 0; cycle < kResyncCycles; ++cycle) {
+    for (int cycle = 0; cycle < timing::kBoardResyncCycles; ++cycle) {
         bool answered = false;
-        for (int attempt = 0; attempt < kResyncTriesPerCycle && !answered && !stop_requested; ++attempt)
-            answered = board_exchange(kCmdSync, kResyncTimeoutMs, kSyncAfterPasses);
+        for (int attempt = 0; attempt < timing::kBoardResyncTriesPerCycle && !answered && !stop_requested;
+             ++attempt)
+            answered = board_exchange(kCmdSync, timing::kBoardResyncAnswerMs, kSyncAfterPasses);
         if (stop_requested)
             return end_stopped();
         if (!answered)
             return end_with(QStringLiteral("Erase application is failed."), QStringLiteral("下载失败。"));
     }
 
-    int16_t second_pass;
+    Status second_pass;
     if (board_second_area) {
         download::place_second_area(board_image, code_buffer);
         second_pass = program_range_crc(true, board_image.data(), download::kSecondAreaImage,

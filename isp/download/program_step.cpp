@@ -32,7 +32,7 @@ void frmMain::comWrite_Click() {
     append_msg(QStringLiteral("Programming.../ 正在下载...") + QStringLiteral(" ( Begin: ") + time_hhmmss() +
                QStringLiteral(" )"));
 
-    const int16_t result = program_range(block_size > 128, code_buffer.data(), range_start, range_end);
+    const Status result = program_range(block_size > 128, code_buffer.data(), range_start, range_end);
     if (result == 0) {
         write_ok = kSet;
     } else if (stop_requested) {

@@ -16,9 +16,6 @@ namespace isp {
 
 namespace {
 
-constexpr int kStartupSteps = 300; // 301 steps of 20 ms while the monitor starts
-constexpr int kStartupStepMs = 20;
-
 // The first `size` bytes of a ROM file, for the BIN reader to take.
 QByteArray prefix(const QByteArray &content, size_t size) {
     return content.left(static_cast<qsizetype>(size));
@@ -99,12 +96,12 @@ void frmMain::comDownSoft_ICE_Click() {
     comRun_Click();
 
     ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(kStartupSteps);
+    ProgressBar1->setMaximum(timing::kMonitorStartSteps);
     ProgressBar1->setValue(0);
     progress_bar_mode(QStringLiteral("DOWN LOAD"));
     const int saved_interval = Timer10->intervalMs();
-    for (int n = 0; n <= kStartupSteps && !unloading; ++n) {
-        wait_on_timer(Timer10, kStartupStepMs);
+    for (int n = 0; n <= timing::kMonitorStartSteps && !unloading; ++n) {
+        wait_on_timer(Timer10, timing::kMonitorStartStepMs);
         ProgressBar1->setValue(n);
     }
     progress_bar_mode(QStringLiteral("HIDE"));

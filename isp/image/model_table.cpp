@@ -19,35 +19,31 @@ struct ModelRow {
     std::string_view softice_image; // empty: no soft-emulator monitor for this model
 };
 
+// One row per model pair (the two list texts that share a layout); the columns are the fields of
+// ModelRow in order (f = family). Kept out of the formatter, which would spread a row over lines.
+// clang-format off
 constexpr ModelRow kRows[] = {
-    {{"QVX73C516KD", "QVX73LV516KD"},
-     0,
-     0xFFFF,
-     0xFFFF,
-     0x10000,
-     0x11FFF,
-     false,
-     "FF",
-     128,
-     "QVX516_2003.ROM"},
-    {{"QVX73C58KD", "QVX73LV58KD"}, 0, 0x7FFF, 0x7FFF, 0xE000, 0xFFFF, false, "FF", 128, "QVX58_2003.ROM"},
-    {{"QVX73C516PCA", "QVX73LV516PCA"}, 0, 0xFFFF, 0xFFFF, 0x10000, 0x11FFF, false, "FF", 128, ""},
-    {{"QVX73C58PCA", "QVX73LV58PCA"}, 0, 0x7FFF, 0x7FFF, 0xE000, 0xFFFF, false, "FF", 128, ""},
-    {{"QVX73C54PCA", "QVX73LV54PCA"}, 0, 0x3FFF, 0x3FFF, 0xE000, 0xFFFF, false, "FF", 128, ""},
-    {{"QVX73C52PCA", "QVX73LV52PCA"}, 0, 0x1FFF, 0x1FFF, 0xE000, 0xFFFF, false, "FF", 128, ""},
-    {{"QVX73LE516AD", "QVX73LE516X2"}, 1, 0xFBFF, 0xFBFF, 0xE000, 0xFFFF, true, "56", 512, ""},
-    {{"QVX73LE58AD", ""}, 1, 0x7FFF, 0x7FFF, 0xE000, 0xFBFF, false, "58", 512, ""},
-    {{"QVX73LE54AD", ""}, 1, 0x3FFF, 0x3FFF, 0xE000, 0xFBFF, false, "54", 512, ""},
-    {{"QVX73LE52AD", ""}, 1, 0x1FFF, 0x1FFF, 0xE000, 0xFBFF, false, "52", 512, ""},
-    {{"QVX73C51KC", "QVX73LE51KC"}, 2, 0x0FFF, 0x37FF, 0x2C00, 0x3BFF, false, "F001", 512, ""},
-    {{"QVX73C52KC", "QVX73LE52KC"}, 2, 0x1FFF, 0x37FF, 0x2C00, 0x3BFF, false, "F002", 512, ""},
-    {{"QVX73C53KC", "QVX73LE53KC"}, 2, 0x37FF, 0x37FF, 0x2C00, 0x3BFF, true, "F004", 512, ""},
-    {{"QVX73C54KD+", "QVX73LE54KD+"}, 2, 0x3FFF, 0xF7FF, 0xEC00, 0xFBFF, false, "F104", 512, ""},
-    {{"QVX73C55KD+", "QVX73LE55KD+"}, 2, 0x4FFF, 0xF3FF, 0xEC00, 0xFBFF, false, "F105", 512, ""},
-    {{"QVX73C58KD+", "QVX73LE58KD+"}, 2, 0x7FFF, 0xF7FF, 0xEC00, 0xFBFF, false, "F108", 512, ""},
-    {{"QVX73C61KD+", "QVX73LE61KD+"}, 2, 0xF3FF, 0xF3FF, 0xEC00, 0xFBFF, true, "F10A", 512, ""},
-    {{"QVX73C516KD+", "QVX73LE516KD+"}, 2, 0xF7FF, 0xF7FF, 0xEC00, 0xFBFF, true, "F110", 512, ""},
+    // names (the list shows either)    f  ap_end  usable  2nd_base top      nodata id      blk  softice_image
+    {{"QVX73C516KD",  "QVX73LV516KD"},  0, 0xFFFF, 0xFFFF, 0x10000, 0x11FFF, false, "FF",   128, "QVX516_2003.ROM"},
+    {{"QVX73C58KD",   "QVX73LV58KD"},   0, 0x7FFF, 0x7FFF, 0xE000,  0xFFFF,  false, "FF",   128, "QVX58_2003.ROM"},
+    {{"QVX73C516PCA", "QVX73LV516PCA"}, 0, 0xFFFF, 0xFFFF, 0x10000, 0x11FFF, false, "FF",   128, ""},
+    {{"QVX73C58PCA",  "QVX73LV58PCA"},  0, 0x7FFF, 0x7FFF, 0xE000,  0xFFFF,  false, "FF",   128, ""},
+    {{"QVX73C54PCA",  "QVX73LV54PCA"},  0, 0x3FFF, 0x3FFF, 0xE000,  0xFFFF,  false, "FF",   128, ""},
+    {{"QVX73C52PCA",  "QVX73LV52PCA"},  0, 0x1FFF, 0x1FFF, 0xE000,  0xFFFF,  false, "FF",   128, ""},
+    {{"QVX73LE516AD", "QVX73LE516X2"},  1, 0xFBFF, 0xFBFF, 0xE000,  0xFFFF,  true,  "56",   512, ""},
+    {{"QVX73LE58AD",  ""},              1, 0x7FFF, 0x7FFF, 0xE000,  0xFBFF,  false, "58",   512, ""},
+    {{"QVX73LE54AD",  ""},              1, 0x3FFF, 0x3FFF, 0xE000,  0xFBFF,  false, "54",   512, ""},
+    {{"QVX73LE52AD",  ""},              1, 0x1FFF, 0x1FFF, 0xE000,  0xFBFF,  false, "52",   512, ""},
+    {{"QVX73C51KC",   "QVX73LE51KC"},   2, 0x0FFF, 0x37FF, 0x2C00,  0x3BFF,  false, "F001", 512, ""},
+    {{"QVX73C52KC",   "QVX73LE52KC"},   2, 0x1FFF, 0x37FF, 0x2C00,  0x3BFF,  false, "F002", 512, ""},
+    {{"QVX73C53KC",   "QVX73LE53KC"},   2, 0x37FF, 0x37FF, 0x2C00,  0x3BFF,  true,  "F004", 512, ""},
+    {{"QVX73C54KD+",  "QVX73LE54KD+"},  2, 0x3FFF, 0xF7FF, 0xEC00,  0xFBFF,  false, "F104", 512, ""},
+    {{"QVX73C55KD+",  "QVX73LE55KD+"},  2, 0x4FFF, 0xF3FF, 0xEC00,  0xFBFF,  false, "F105", 512, ""},
+    {{"QVX73C58KD+",  "QVX73LE58KD+"},  2, 0x7FFF, 0xF7FF, 0xEC00,  0xFBFF,  false, "F108", 512, ""},
+    {{"QVX73C61KD+",  "QVX73LE61KD+"},  2, 0xF3FF, 0xF3FF, 0xEC00,  0xFBFF,  true,  "F10A", 512, ""},
+    {{"QVX73C516KD+", "QVX73LE516KD+"}, 2, 0xF7FF, 0xF7FF, 0xEC00,  0xFBFF,  true,  "F110", 512, ""},
 };
+// clang-format on
 
 const ModelRow *find_row(std::string_view list_text) {
     if (list_text.empty())

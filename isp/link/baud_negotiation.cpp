@@ -29,18 +29,15 @@ int16_t frmMain::calculate_baud(int32_t crystal_frequency, int16_t &MaxNo, int32
                          leadingNumber(cobBaudMax->currentText().toStdString()));
 }
 
-int16_t frmMain::test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L) {
+Flag frmMain::test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L) {
     const double testClock = double_speed ? chip_clock_hz / 2.0 : chip_clock_hz;
     flush_input();
     if (!MSComm1->PortOpen())
         MSComm1->setPortOpen(true);
     rx_count = 0;
     reply_ok = kClear;
-    delay_ms(20);
-    if (frame_header) {
-        send_byte(0x46, 0);
-        send_byte(0xB9, 0);
-    }
+    delay_ms(timing::kBaudTestLeadMs);
+    send_frame_header(0);
     receiver_armed = kSet;
     reply_ok = kClear;
     sendSummed(*this, baudTestFrame({newBaud_H, newBaud_L}, testClock, model_family), 0);
@@ -48,31 +45,28 @@ int16_t frmMain::test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8
     // The chip answers at the candidate rate; listen there for the answer window only.
     MSComm1->setPortOpen(false);
     const QString remembered = MSComm1->Settings();
-    int err = MSComm1->setSettings(new_baud.trimmed() + QStringLiteral(",n,8,1"));
+    PortError err = MSComm1->setSettings(new_baud.trimmed() + QStringLiteral(",n,8,1"));
     if (err == 0)
         err = MSComm1->setPortOpen(true);
     if (err == 0)
-        wait_on_timer(Timer7, 950, {&reply_ok, &stop_requested});
+        wait_on_timer(Timer7, timing::kBaudTestAnswerMs, {&reply_ok, &stop_requested});
     MSComm1->setPortOpen(false);
     MSComm1->setSettings(remembered);
     MSComm1->setPortOpen(true);
     return reply_ok ? kSet : kClear;
 }
 
-int16_t frmMain::set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L) {
+Flag frmMain::set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L) {
     rx_count = 0;
     reply_ok = kClear;
-    int err = MSComm1->setPortOpen(false);
+    PortError err = MSComm1->setPortOpen(false);
     if (err == 0)
         err = MSComm1->setSettings(QStringLiteral("1200,n,8,1"));
     if (err == 0)
         err = MSComm1->setPortOpen(true);
     if (err == 0) {
-        delay_ms(1);
-        if (frame_header) {
-            send_byte(0x46, 0);
-            send_byte(0xB9, 0);
-        }
+        delay_ms(timing::kBaudSwitchLeadMs);
+        send_frame_header(0);
         receiver_armed = kSet;
         reply_ok = kClear;
         const int32_t rate = saturatedInt32(leadingNumber(new_baud.toStdString()));
@@ -80,12 +74,12 @@ int16_t frmMain::set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_
     }
     // The port is left at the new rate whatever happened.
     MSComm1->setPortOpen(false);
-    int switchErr = MSComm1->setSettings(new_baud.trimmed() + QStringLiteral(",n,8,1"));
+    PortError switchErr = MSComm1->setSettings(new_baud.trimmed() + QStringLiteral(",n,8,1"));
     if (switchErr == 0)
         switchErr = MSComm1->setPortOpen(true);
     if (err != 0 || switchErr != 0)
         return kClear;
-    wait_on_timer(Timer8, 800, {&reply_ok, &stop_requested});
+    wait_on_timer(Timer8, timing::kBaudSwitchAnswerMs, {&reply_ok, &stop_requested});
     return reply_ok ? kSet : kClear;
 }
 

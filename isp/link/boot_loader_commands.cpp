@@ -14,7 +14,7 @@ void frmMain::send_command_80() {
     MSComm1->setInBufferCount(0);
     MSComm1->setOutBufferCount(0);
     send_short_command(0x80);
-    wait_on_timer(Timer7, 200, {&reply_ok, &stop_requested});
+    wait_on_timer(Timer7, timing::kConnectAnswerMs, {&reply_ok, &stop_requested});
 }
 
 void frmMain::erase_application() {
@@ -23,30 +23,27 @@ void frmMain::erase_application() {
     if (open_port() != 0)
         return;
     flush_input();
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < timing::kEraseTries; ++attempt) {
         receiver_armed = kSet;
-        delay_ms(50);
-        if (frame_header) {
-            send_byte(0x46, 0);
-            send_byte(0xB9, 0);
-        }
+        delay_ms(timing::kCommandLeadMs);
+        send_frame_header(0);
         tx_sum = 0;
         for (uint8_t b : {0x6A, 0x00, 0x07, 0x84})
-            send_byte(b, 1);
+            send_byte(b, timing::kCommandBytePauseMs);
         if (model_family != 0 && !capability_known)
             erase_size_for_version();
         const uint8_t sectors = eraseSectorCount({combMcuModel->currentText().toStdString(), data_flash_size,
                                                   versionIndex(firmware_version.toStdString()),
                                                   protocol_letter.toStdString(), range_end});
-        send_byte(sectors, 1);
+        send_byte(sectors, timing::kCommandBytePauseMs);
         send_sum();
-        send_byte(0x16, 1);
-        wait_on_timer(Timer7, 5000, {&reply_ok, &stop_requested});
+        send_byte(0x16, timing::kCommandBytePauseMs);
+        wait_on_timer(Timer7, timing::kEraseAnswerMs, {&reply_ok, &stop_requested});
         // A stop does not end the tries: the rest follow with waits that end at once.
         if (reply_ok == kSet)
             break;
     }
-    delay_ms(100);
+    delay_ms(timing::kAfterEraseMs);
 }
 
 void frmMain::comRun_Click() {
@@ -70,13 +67,13 @@ void demoExchange(frmMain &w, uint8_t command, int waitMs) {
 } // namespace
 
 void frmMain::demo_command_B0() {
-    demoExchange(*this, 0xB0, 200);
+    demoExchange(*this, 0xB0, timing::kDemoConnectAnswerMs);
 }
 void frmMain::demo_command_B2() {
-    demoExchange(*this, 0xB2, 5000);
+    demoExchange(*this, 0xB2, timing::kDemoEraseAnswerMs);
 }
 void frmMain::demo_command_B5() {
-    demoExchange(*this, 0xB5, 2000);
+    demoExchange(*this, 0xB5, timing::kDemoChipCodeAnswerMs);
 }
 
 } // namespace isp

@@ -10,31 +10,28 @@
 
 namespace isp {
 
-int frmMain::read_options(bool paced) {
+PortError frmMain::read_options(bool paced) {
     options_read = kClear;
-    if (int err = open_port())
+    if (PortError err = open_port())
         return err;
     flush_input();
-    const int pause = paced ? 1 : 0;
+    const int pause = paced ? timing::kCommandBytePauseMs : 0;
     std::optional<OptionReply> answer;
-    for (int attempt = 0; attempt < 3 && !answer; ++attempt) {
+    for (int attempt = 0; attempt < timing::kOptionReadTries && !answer; ++attempt) {
         if (attempt > 0) {
             MSComm1->setInBufferCount(0);
             MSComm1->setOutBufferCount(0);
-            delay_ms(50);
+            delay_ms(timing::kOptionReadRetryPauseMs);
         }
         receiver_armed = kSet;
-        delay_ms(50);
-        if (frame_header) {
-            send_byte(0x46, pause);
-            send_byte(0xB9, pause);
-        }
+        delay_ms(timing::kCommandLeadMs);
+        send_frame_header(pause);
         tx_sum = 0;
         for (uint8_t b : {0x6A, 0x00, 0x06, 0x50})
             send_byte(b, pause);
         send_sum();
         send_byte(0x16, pause);
-        wait_on_timer(Timer7, 900, {&reply_ok, &stop_requested});
+        wait_on_timer(Timer7, timing::kOptionReadAnswerMs, {&reply_ok, &stop_requested});
         if (reply_ok) {
             answer = decodeOptionReply(rx_buffer.data(),
                                        static_cast<size_t>(std::min<int>(rx_count, kRxBufferSize)));

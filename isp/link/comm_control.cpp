@@ -3,6 +3,7 @@
 #include "link/comm_settings.h"
 #include "link/line_model.h"
 #include "link/line_queue.h"
+#include "link/timing.h"
 
 #include <QThread>
 #include <QtGlobal>
@@ -15,7 +16,6 @@
 namespace isp {
 
 CommControl::CommControl(QObject *parent) : QObject(parent) {
-
     connect(&port_, &QSerialPort::readyRead, this, &CommControl::on_ready_read);
 }
 
@@ -59,7 +59,7 @@ QString CommControl::device_path(int port) {
     return QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 
-int CommControl::setCommPort(int port) {
+PortError CommControl::setCommPort(int port) {
     if (port_.isOpen())
         return fail(kErrPortOpen, QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 8)
@@ -69,7 +69,7 @@ int CommControl::setCommPort(int port) {
     return 0;
 }
 
-int CommControl::setSettings(const QString &settings) {
+PortError CommControl::setSettings(const QString &settings) {
     const auto parsed = parse_line_settings(settings.toStdString());
     if (!parsed)
         return fail(kErrInvalidValue, QStringLiteral("Invalid property value: \"%1\" is not a line settings "
@@ -100,7 +100,7 @@ int CommControl::setSettings(const QString &settings) {
     return 0;
 }
 
-int CommControl::apply_settings() {
+PortError CommControl::apply_settings() {
     const auto s = parse_line_settings(settings_.toStdString());
     if (!s)
         return kErrInvalidValue;
@@ -142,7 +142,7 @@ bool CommControl::PortOpen() const {
     return port_.isOpen();
 }
 
-int CommControl::setPortOpen(bool open) {
+PortError CommControl::setPortOpen(bool open) {
     if (!open) {
         if (port_.isOpen()) {
             drain_output();
@@ -212,7 +212,7 @@ int CommControl::OutBufferCount() const {
     return static_cast<int>(port_.bytesToWrite()) + kernel_output_queue();
 }
 
-int CommControl::setInBufferCount(int count) {
+PortError CommControl::setInBufferCount(int count) {
     if (!port_.isOpen())
         return kErrNotOpen;
     if (count != 0)
@@ -221,7 +221,7 @@ int CommControl::setInBufferCount(int count) {
     return 0;
 }
 
-int CommControl::setOutBufferCount(int count) {
+PortError CommControl::setOutBufferCount(int count) {
     if (!port_.isOpen())
         return kErrNotOpen;
     if (count != 0)
@@ -239,9 +239,10 @@ int CommControl::setOutBufferCount(int count) {
 bool CommControl::drain_output() {
     if (!port_.isOpen())
         return true;
-    const int rate = baud() > 0 ? baud() : 1200;
+    const int rate = baud() > 0 ? baud() : timing::kDrainRateWithoutSettings;
     // Twice the time the queued bytes need on the wire, plus a margin.
-    const int64_t budget_us = std::min<int64_t>(5000000, 100000 + 2 * line_time_us(OutBufferCount(), rate));
+    const int64_t budget_us = std::min<int64_t>(
+        timing::kDrainLimitUs, timing::kDrainMarginUs + 2 * line_time_us(OutBufferCount(), rate));
     QElapsedTimer t;
     t.start();
     for (;;) {
@@ -252,8 +253,9 @@ bool CommControl::drain_output() {
         if (t.nsecsElapsed() / 1000 > budget_us)
             return false;
         // Sleep about as long as the queue still needs, but look again at least every 0.5 ms.
-        const int64_t left = line_time_us(queued, rate) - 50;
-        QThread::usleep(static_cast<unsigned long>(std::clamp<int64_t>(left, 20, 500)));
+        const int64_t left = line_time_us(queued, rate) - timing::kDrainWakeEarlyUs;
+        QThread::usleep(static_cast<unsigned long>(
+            std::clamp<int64_t>(left, timing::kDrainShortestSleepUs, timing::kDrainLongestSleepUs)));
     }
 }
 
@@ -266,7 +268,7 @@ QByteArray CommControl::Input() {
     return bytes;
 }
 
-int CommControl::Output(const QByteArray &bytes) {
+PortError CommControl::Output(const QByteArray &bytes) {
     if (!port_.isOpen())
         return kErrNotOpen;
     if (line_) {
@@ -279,13 +281,13 @@ int CommControl::Output(const QByteArray &bytes) {
     return 0;
 }
 
-int CommControl::fail(int err, const QString &description) {
+PortError CommControl::fail(PortError err, const QString &description) {
     last_error_ = err;
     last_error_text_ = description;
     return err;
 }
 
-QString CommControl::error_description(int err) const {
+QString CommControl::error_description(PortError err) const {
     if (err == last_error_ && !last_error_text_.isEmpty())
         return last_error_text_;
     switch (err) {

@@ -3,9 +3,11 @@
 // device paths (/dev/ttyS0../dev/ttyS7, or the environment variables QVX_ISP_COM1..QVX_ISP_COM8);
 // line settings are a text such as "1200,n,8,1"; each arrival of bytes raises one receive event.
 //
-// Errors are returned as numbers (0 = none) rather than thrown: the handlers that use the port run
-// from Qt events, which must not unwind through the event loop.
+// Errors are returned as numbers (PortError: 0 = none) rather than thrown: the handlers that use
+// the port run from Qt events, which must not unwind through the event loop.
 #pragma once
+
+#include "link/conventions.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -42,13 +44,13 @@ class CommControl : public QObject {
     static QString device_path(int port);
 
     int CommPort() const { return comm_port_; }
-    int setCommPort(int port);
+    PortError setCommPort(int port);
     QString Settings() const { return settings_; }
     // kErrInvalidValue for a text the control cannot take, a line this port cannot run (1.5 stop
     // bits; a refused rate on a closed port); kErrSetState when an open port cannot take it.
-    int setSettings(const QString &settings);
+    PortError setSettings(const QString &settings);
     bool PortOpen() const;
-    int setPortOpen(bool open);
+    PortError setPortOpen(bool open);
 
     // Bytes waiting in the receive queue / the transmit queue (ours and the kernel's).
     int InBufferCount() const;
@@ -59,8 +61,8 @@ class CommControl : public QObject {
     int64_t output_queue_us() const;
     // Only 0 is meaningful: it empties the queue. The transmit queue is drained first (bounded
     // wait), so a frame handed over just before reaches the wire.
-    int setInBufferCount(int count);
-    int setOutBufferCount(int count);
+    PortError setInBufferCount(int count);
+    PortError setOutBufferCount(int count);
 
     int InputLen() const { return input_len_; }
     void setInputLen(int n) { input_len_ = n < 0 ? 0 : n; }
@@ -78,12 +80,12 @@ class CommControl : public QObject {
     // Reads up to InputLen bytes (all waiting bytes when InputLen is 0).
     QByteArray Input();
     // Hands bytes to the port; they are pushed to the kernel at once.
-    int Output(const QByteArray &bytes);
+    PortError Output(const QByteArray &bytes);
     int CommEvent() const { return comm_event_; }
 
     // What went wrong, for the user: the description of the last error this control returned when
     // `err` is that error (naming the refused setting), otherwise the general text of `err`.
-    QString error_description(int err) const;
+    QString error_description(PortError err) const;
 
     // Waits (without running events) until the transmit queue is empty or a time-out scaled to
     // the queued bytes and the baud rate has passed. True when the queue emptied.
@@ -105,9 +107,9 @@ class CommControl : public QObject {
     void OnComm();
 
   private:
-    int apply_settings();
+    PortError apply_settings();
     // Notes the error and its description for error_description, and returns it.
-    int fail(int err, const QString &description);
+    PortError fail(PortError err, const QString &description);
     void on_ready_read();
     int kernel_output_queue() const;
 

@@ -11,14 +11,8 @@
 
 namespace isp {
 
-namespace {
-
-const char *const kStopLine = "Operation is stop. / 操作被停止.";
-
-} // namespace
-
-int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
-    // 1. A fresh connection: nothing of the previous chip's identity may survive into this one.
+Status frmMain::handshake(int32_t &newbaud, Flag ReadChipLock_just) {
+    // A fresh connection: nothing of the previous chip's identity may survive into this one.
     connected = kClear;
     chip_code.clear();
     chip_subcode.clear();
@@ -27,7 +21,7 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
     // properties are in force even when no earlier command has set the port up.
     setup_port();
     flush_input();
-    int err = 0;
+    PortError err = 0;
     close_port(&err);
     if (err == 0 && MSComm1->PortOpen())
         err = MSComm1->setPortOpen(false);
@@ -39,7 +33,6 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
     if (err != 0)
         return -1;
 
-    // 2. Open it.
     err = MSComm1->setPortOpen(true);
     if (err == 0) {
         MSComm1->setInBufferCount(0);
@@ -52,13 +45,13 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         return -1;
     }
 
-    // 3. The status frame never carries the header.
+    // The status frame never carries the header.
     frame_header = kClear;
     Timer9->start();
-    for (int i = 0; i < 2 && !MSComm1->PortOpen(); ++i)
+    for (int i = 0; i < timing::kHandshakeReopenTries && !MSComm1->PortOpen(); ++i)
         MSComm1->setPortOpen(true);
 
-    // 4. Bursts until the chip answers or the user stops; there is no time limit.
+    // Bursts until the chip answers or the user stops; there is no time limit.
     std::optional<StatusFacts> status;
     const QByteArray burst("\x7F\x7F", 2);
     for (;;) {
@@ -79,14 +72,12 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         }
     }
 
-    // 5.
     if (stop_requested) {
-        seams.beep();
-        append_msg(QString::fromUtf8(kStopLine));
+        report_stop();
         return -1;
     }
 
-    // 6. Cycle the port through 115200 and back to 1200.
+    // Cycle the port through 115200 and back to 1200.
     MSComm1->setInBufferCount(0);
     MSComm1->setOutBufferCount(0);
     MSComm1->setPortOpen(false);
@@ -99,13 +90,13 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
     MSComm1->setPortOpen(true);
     Timer9->stop();
 
-    // 7. The clock.
+    // The clock.
     chip_clock_hz = clockFromTimingWords(status->timing);
     status_has_code = kClear;
     double_speed = kClear;
     chip_model_text.clear();
 
-    // 8. Model, version, letter and options.
+    // Model, version, letter and options.
     if (status->hasCode) {
         chip_code = QString::fromStdString(hexByte(status->chipCode));
         status_has_code = kSet;
@@ -124,7 +115,7 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         }
     }
 
-    // 9. The capability byte.
+    // The capability byte: the frame header and the data-flash size.
     capability_known = kClear;
     if (status->hasCapability) {
         header_capable = (status->capability & 0x80) ? kSet : kClear;
@@ -135,19 +126,18 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         capability_known = kSet;
     }
 
-    // 10. Test Option with a status frame too short for the options: read them.
+    // Test Option with a status frame too short for the options: read them.
     if (ReadChipLock_just) {
         MSComm1->setInBufferCount(0);
         MSComm1->setOutBufferCount(0);
         append_msg(QStringLiteral("We are Reading Chip Lock./ 正在读加密位,双倍速,版本号"));
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < timing::kOptionReadCalls; ++i) {
             read_options(false);
             if (reply_ok || stop_requested)
                 break;
         }
         if (stop_requested) {
-            seams.beep();
-            append_msg(QString::fromUtf8(kStopLine));
+            report_stop();
             return -1;
         }
         if (options_read)
@@ -158,16 +148,15 @@ int16_t frmMain::handshake(int32_t &newbaud, int16_t ReadChipLock_just) {
         return -1;
     }
 
-    // 11. The negotiation.
+    // The negotiation.
     return negotiate_baud(newbaud);
 }
 
-int16_t frmMain::negotiate_baud(int32_t &newbaud) {
+Status frmMain::negotiate_baud(int32_t &newbaud) {
     append_msg(QStringLiteral("We are trying to run more rapid ..."));
     append_msg(QStringLiteral("Chinese:正在尝试用更高的波特率连接 ..."));
     auto stopped = [this] {
-        seams.beep();
-        append_msg(QString::fromUtf8(kStopLine));
+        report_stop();
         return int16_t(-1);
     };
     auto failed = [this] {
@@ -177,12 +166,12 @@ int16_t frmMain::negotiate_baud(int32_t &newbaud) {
         return int16_t(-1);
     };
 
-    int16_t search = 12;
+    int16_t search = static_cast<int16_t>(kBaudCandidates.size()); // above the last candidate
     int tries = 0;
     bool confirmed = false;
     int32_t rate = 0;
     ReloadPair reload;
-    while (!confirmed && tries < 4) {
+    while (!confirmed && tries < timing::kBaudCandidateTries) {
         int16_t n =
             calculate_baud(static_cast<int32_t>(roundHalfEven(chip_clock_hz)), search, rate, baud_error);
         if (n == -1)
@@ -191,15 +180,15 @@ int16_t frmMain::negotiate_baud(int32_t &newbaud) {
             MSComm1->setPortOpen(false);
         const QString rateText = QString::number(rate);
         const QString previous = MSComm1->Settings();
-        const int refused = MSComm1->setSettings(rateText + QStringLiteral(",n,8,1"));
+        const PortError refused = MSComm1->setSettings(rateText + QStringLiteral(",n,8,1"));
         MSComm1->setSettings(previous);
         if (refused != 0)
             continue; // the next search starts below this candidate; no try is counted
         ++tries;
-        const int openError = MSComm1->setPortOpen(true);
+        const PortError openError = MSComm1->setPortOpen(true);
         reload = reloadBytes(n);
         flush_input();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < timing::kBaudTestTries; ++i) {
             if (test_new_baud(rateText, reload.hi, reload.lo) == kSet) {
                 confirmed = openError == 0;
                 break;
@@ -217,7 +206,7 @@ int16_t frmMain::negotiate_baud(int32_t &newbaud) {
     reload_hi = reload.hi;
     flush_input();
     bool switched = false;
-    for (int i = 0; i < 3 && !switched; ++i)
+    for (int i = 0; i < timing::kBaudSwitchTries && !switched; ++i)
         switched = set_new_baud(QString::number(rate), reload.hi, reload.lo) == kSet;
     if (stop_requested)
         return stopped();

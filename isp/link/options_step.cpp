@@ -42,19 +42,16 @@ void frmMain::comLock_Click() {
         flush_input();
         if (open_port() != 0)
             return;
-        for (int send = 0; send < 3; ++send) {
+        for (int send = 0; send < timing::kOptionsFamily0Sends; ++send) {
             receiver_armed = kSet;
-            delay_ms(50);
-            if (frame_header) {
-                send_byte(0x46, 0);
-                send_byte(0xB9, 0);
-            }
+            delay_ms(timing::kCommandLeadMs);
+            send_frame_header(0);
             tx_sum = 0;
             for (uint8_t b : {uint8_t(0x6A), uint8_t(0x00), uint8_t(0x07), uint8_t(0x8D), opt})
-                send_byte(b, 1);
+                send_byte(b, timing::kCommandBytePauseMs);
             send_sum();
-            send_byte(0x16, 1);
-            wait_on_timer(Timer7, 50, {&reply_ok, &stop_requested});
+            send_byte(0x16, timing::kCommandBytePauseMs);
+            wait_on_timer(Timer7, timing::kOptionsFamily0AnswerMs, {&reply_ok, &stop_requested});
             if (reply_ok == kSet)
                 break;
         }
@@ -94,21 +91,18 @@ void frmMain::comLock_Click() {
         flush_input();
         if (open_port() != 0)
             return;
-        for (int series = 0; series < 3; ++series) {
+        for (int series = 0; series < timing::kOptionsFamily2Series; ++series) {
             bool answered = false;
-            for (int send = 0; send < 3 && !answered; ++send) {
+            for (int send = 0; send < timing::kOptionsFamily2Sends && !answered; ++send) {
                 receiver_armed = kSet;
-                delay_ms(50);
-                if (frame_header) {
-                    send_byte(0x46, 1);
-                    send_byte(0xB9, 1);
-                }
+                delay_ms(timing::kCommandLeadMs);
+                send_frame_header(timing::kCommandBytePauseMs);
                 tx_sum = 0;
                 for (size_t i = 0; i + 2 < frame.size(); ++i)
-                    send_byte(frame[i], 1);
+                    send_byte(frame[i], timing::kCommandBytePauseMs);
                 send_sum();
-                send_byte(0x16, 1);
-                wait_on_timer(Timer7, 500, {&reply_ok, &stop_requested});
+                send_byte(0x16, timing::kCommandBytePauseMs);
+                wait_on_timer(Timer7, timing::kOptionsFamily2AnswerMs, {&reply_ok, &stop_requested});
                 answered = reply_ok == kSet;
             }
             if (!answered)

@@ -1,15 +1,16 @@
 // The window's serial-port procedures: opening and closing with retries, port set-up for binary
-// reception, emptying the input, pauses, and the summed and paced byte senders.
+// reception, emptying the input, pauses, the summed and paced byte senders and the frame header.
 #include "window/frmMain.h"
 
 #include "link/byte_pacing.h"
+#include "link/command_frames.h"
 
 #include <QComboBox>
 
 namespace isp {
 
-int frmMain::setup_port() {
-    int err = 0;
+PortError frmMain::setup_port() {
+    PortError err = 0;
     auto keep = [&err](int e) {
         if (err == 0)
             err = e;
@@ -27,8 +28,8 @@ int frmMain::setup_port() {
     return err;
 }
 
-int frmMain::open_port() {
-    int err = 0;
+PortError frmMain::open_port() {
+    PortError err = 0;
     if (close_port(&err) != 0 || err != 0) {
         if (err != 0)
             return err;
@@ -39,7 +40,7 @@ int frmMain::open_port() {
     err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
     if (err != 0)
         return err;
-    for (int attempt = 0; attempt < 3 && !MSComm1->PortOpen(); ++attempt) {
+    for (int attempt = 0; attempt < timing::kPortOpenTries && !MSComm1->PortOpen(); ++attempt) {
         err = MSComm1->setPortOpen(true);
         if (err != 0)
             return err;
@@ -47,8 +48,8 @@ int frmMain::open_port() {
     return 0;
 }
 
-int16_t frmMain::open_port_checked() {
-    int err = 0;
+OpenCheck frmMain::open_port_checked() {
+    PortError err = 0;
     if (MSComm1->PortOpen())
         err = MSComm1->setPortOpen(false);
     if (err == 0)
@@ -60,13 +61,13 @@ int16_t frmMain::open_port_checked() {
     return MSComm1->PortOpen() ? 0 : -1;
 }
 
-int frmMain::set_port_and_settings(const QString &settings) {
-    const int err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
+PortError frmMain::set_port_and_settings(const QString &settings) {
+    const PortError err = MSComm1->setCommPort(combCommPort->currentIndex() + 1);
     return err != 0 ? err : MSComm1->setSettings(settings);
 }
 
-int frmMain::open_port_at(const QString &settings) {
-    const int err = set_port_and_settings(settings);
+PortError frmMain::open_port_at(const QString &settings) {
+    const PortError err = set_port_and_settings(settings);
     return err != 0 ? err : MSComm1->setPortOpen(true);
 }
 
@@ -85,10 +86,10 @@ void frmMain::write_command_bytes(const std::vector<uint8_t> &bytes) {
     wait_output_queue();
 }
 
-int16_t frmMain::close_port(int *error) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+Flag frmMain::close_port(PortError *error) {
+    for (int attempt = 0; attempt < timing::kPortCloseTries; ++attempt) {
         if (MSComm1->PortOpen()) {
-            const int err = MSComm1->setPortOpen(false);
+            const PortError err = MSComm1->setPortOpen(false);
             if (err != 0) {
                 if (error)
                     *error = err;
@@ -100,7 +101,7 @@ int16_t frmMain::close_port(int *error) {
 }
 
 void frmMain::close_port_on_exit() {
-    for (int attempt = 0; attempt < 2; ++attempt)
+    for (int attempt = 0; attempt < timing::kExitCloseTries; ++attempt)
         if (MSComm1->PortOpen())
             MSComm1->setPortOpen(false);
 }
@@ -134,18 +135,25 @@ void frmMain::send_byte(uint8_t b, int pause_ms) {
 void frmMain::send_sum() {
     const auto b = static_cast<uint8_t>(tx_sum & 0xFF);
     wait_output_queue(&stop_requested);
-    busy_loop(1001);
+    busy_loop(timing::kSumPauseLoops);
     MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }
 
-int frmMain::send_byte_paced(uint8_t b, int32_t loops) {
+void frmMain::send_frame_header(int pause_ms) {
+    if (!frame_header)
+        return;
+    send_byte(kFrameHeader1, pause_ms);
+    send_byte(kFrameHeader2, pause_ms);
+}
+
+PortError frmMain::send_byte_paced(uint8_t b, int32_t loops) {
     tx_sum_paced = static_cast<int16_t>((tx_sum_paced + b) % 256);
     wait_output_queue(&stop_requested);
     busy_loop(static_cast<int64_t>(loops) + 1);
     return MSComm1->Output(QByteArray(1, static_cast<char>(b)));
 }
 
-int frmMain::send_sum_paced() {
+PortError frmMain::send_sum_paced() {
     const auto b = static_cast<uint8_t>(tx_sum_paced & 0xFF);
     wait_output_queue(&stop_requested);
     busy_loop(static_cast<int64_t>(byte_delay_loops) + 1);

@@ -19,18 +19,15 @@ int frmMain::set_answer_timeout() {
     return ms;
 }
 
-int16_t frmMain::send_program_frame(uint32_t address, uint16_t count, bool retry, bool unpaced,
-                                    const uint8_t *buffer) {
+Status frmMain::send_program_frame(uint32_t address, uint16_t count, bool retry, bool unpaced,
+                                   const uint8_t *buffer) {
     const uint8_t *data = buffer + address;
     const int32_t loops = unpaced ? 1 : byte_delay_loops;
     bool accepted = false;
     int16_t held = 0;
     if (!demo_mode) {
         const std::vector<uint8_t> frame = programFrame(address, data, count, retry);
-        if (frame_header) {
-            send_byte(0x46, 0);
-            send_byte(0xB9, 0);
-        }
+        send_frame_header(0);
         tx_sum_paced = 0;
         for (size_t i = 0; i + 2 < frame.size(); ++i)
             send_byte_paced(frame[i], loops);
@@ -74,8 +71,8 @@ int16_t frmMain::send_program_frame(uint32_t address, uint16_t count, bool retry
     return -1;
 }
 
-int16_t frmMain::program_block(bool split, int32_t first, int32_t last, bool retry, bool unpaced,
-                               const uint8_t *buffer) {
+Status frmMain::program_block(bool split, int32_t first, int32_t last, bool retry, bool unpaced,
+                              const uint8_t *buffer) {
     if (first < 0 || last > 0xFFFF || last < first)
         return -1;
     for (const FrameSpan &f :
@@ -100,7 +97,7 @@ void frmMain::scale_progress_bar(int32_t first, int32_t last) {
     }
 }
 
-int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first, int32_t last) {
+Status frmMain::program_range(bool split, const uint8_t *buffer, int32_t first, int32_t last) {
     const int32_t S = first;
     int32_t E = std::max<int32_t>(last, 0x027F);
 
@@ -132,8 +129,8 @@ int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first,
     };
 
     if (plan->oneBlock) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int16_t r =
+        for (int attempt = 0; attempt < timing::kOneBlockTries; ++attempt) {
+            const Status r =
                 program_block(split, plan->single.first, plan->single.last, attempt > 0, false, buffer);
             if (stop_requested)
                 return -1;
@@ -146,7 +143,7 @@ int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first,
     }
 
     auto lastBlock = [&] {
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        for (int attempt = 0; attempt < timing::kLastBlockTries; ++attempt) {
             if (stop_requested)
                 return false;
             if (program_block(split, plan->lastBlock.first, plan->lastBlock.last, attempt > 0, false,
@@ -168,7 +165,7 @@ int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first,
     int failures = 0;
     for (const Block &b : plan->leading) {
         for (bool firstTry = true;; firstTry = false) {
-            const int16_t r = program_block(split, b.first, b.last, !firstTry, !paced, buffer);
+            const Status r = program_block(split, b.first, b.last, !firstTry, !paced, buffer);
             if (stop_requested)
                 return -1;
             if (r == 0) {
@@ -176,9 +173,9 @@ int16_t frmMain::program_range(bool split, const uint8_t *buffer, int32_t first,
                 break;
             }
             ++failures;
-            if (failures > 2)
+            if (failures > timing::kUnpacedFailures)
                 paced = true; // for the rest of the range
-            if (failures >= 6)
+            if (failures >= timing::kBlockFailures)
                 return -1;
         }
         showProgress(int64_t(b.last) + 1, int64_t(b.last) - plan->start + 1);

@@ -21,7 +21,7 @@ void frmMain::MSComm1_OnComm() {
         MSComm1->setInBufferCount(0);
 }
 
-int16_t frmMain::send_short_command(int cmd) {
+Status frmMain::send_short_command(int cmd) {
     setup_port();
     if (!MSComm1->PortOpen()) {
         // Opened here: a frame that cannot be written is lost and the caller's wait runs out.
@@ -30,10 +30,7 @@ int16_t frmMain::send_short_command(int cmd) {
     }
     rx_count = 0;
     reply_ok = kClear;
-    if (frame_header) {
-        send_byte(0x46, 0);
-        send_byte(0xB9, 0);
-    }
+    send_frame_header(0);
     const auto frame = short_command_frame(cmd);
     if (!frame)
         return -1;
@@ -45,7 +42,7 @@ int16_t frmMain::send_short_command(int cmd) {
 void frmMain::send_demo_command(uint8_t cmd) {
     const auto frame = demo_command_frame(cmd);
     wait_output_queue();
-    delay_ms(20);
+    delay_ms(timing::kDemoCommandLeadMs);
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
 }
 

@@ -1,5 +1,6 @@
 #include "link/reply_receiver.h"
 
+#include "link/command_frames.h"
 #include "link/crc16.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace isp {
 
 namespace {
-
-constexpr int16_t kSet = -1;
 
 void store_byte(ReceiveState &s, uint8_t b) {
     // Positions past the buffer are counted but never written; the count stops at its maximum.
@@ -68,11 +67,11 @@ Step receive_boot(ReceiveState &s, std::span<const uint8_t> bytes, std::vector<u
                 return Step::Done;
             const uint8_t b = bytes[i++];
             if (!s.rx_header1_seen) {
-                if (b == 0x46) {
+                if (b == kFrameHeader1) {
                     s.rx_header1_seen = kSet;
                     s.rx_header2_seen = 0;
                 }
-            } else if (b == 0xB9) {
+            } else if (b == kFrameHeader2) {
                 s.rx_header2_seen = kSet;
             } else {
                 s.rx_header1_seen = 0;

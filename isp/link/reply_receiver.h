@@ -7,6 +7,8 @@
 // Demo loader:                    5A A5 Lhi Llo payload... sumHi sumLo 16    (sum of bytes 0..L-4)
 #pragma once
 
+#include "link/conventions.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,19 +29,19 @@ struct OnCommState {
     bool resync_after_bad_crc = false;
 };
 
-// Fields of the tool window that the receiver reads and writes. Flags hold -1 (set) or 0 (clear).
+// Fields of the tool window that the receiver reads and writes; the yes/no ones are flags.
 struct ReceiveState {
     std::array<uint8_t, kRxBufferSize> rx_buffer{};
     int16_t rx_count = 0; // bytes of the current frame so far (saturates, never wraps)
-    int16_t reply_ok = 0;
-    int16_t demo_reply_ok = 0;
-    int16_t reply_error = 0;
-    int16_t receiver_armed = 0;
-    int16_t rx_header1_seen = 0;
-    int16_t rx_header2_seen = 0;
-    int16_t demo_mode = 0;
-    int16_t crc_mode = 0;
-    int16_t frame_header = 0;
+    Flag reply_ok = 0;
+    Flag demo_reply_ok = 0;
+    Flag reply_error = 0;
+    Flag receiver_armed = 0;
+    Flag rx_header1_seen = 0;
+    Flag rx_header2_seen = 0;
+    Flag demo_mode = 0;
+    Flag crc_mode = 0;
+    Flag frame_header = 0;
     OnCommState oncomm_state;
 };
 

@@ -51,7 +51,7 @@ void frmMain::cheAuto_Increase_Click() {
     scroll_to_serial();
 }
 
-int16_t frmMain::check_auto_increase() {
+Status frmMain::check_auto_increase() {
     const qvx::SerialCheck c = qvx::check_serial_settings(page_settings(*this), current_model_layout());
     texAuto_Increase[2]->setText(qs(c.next_value));
     auto_increase_address = c.address;

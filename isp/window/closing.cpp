@@ -10,7 +10,7 @@
 
 namespace isp {
 
-void frmMain::Form_QueryUnload(int16_t &cancel, int /*reason*/) {
+void frmMain::Form_QueryUnload(Flag &cancel, int /*reason*/) {
     close_port();
     hide();
     comStop_Download_Click();
@@ -41,7 +41,7 @@ void frmMain::finish_unload() {
 void frmMain::unload_window() {
     if (unloaded_)
         return;
-    int16_t cancel = kClear;
+    Flag cancel = kClear;
     Form_QueryUnload(cancel, 0);
     finish_unload();
 }
@@ -51,7 +51,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
     event->ignore();
     if (unloaded_)
         return;
-    int16_t cancel = kClear;
+    Flag cancel = kClear;
     Form_QueryUnload(cancel, 0);
     if (!cancel)
         finish_unload();

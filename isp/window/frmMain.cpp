@@ -1,3 +1,5 @@
+// The window's construction: its controls in twips (steps, hex view, bottom row, hidden buttons),
+// its timers, the message box and report helpers and the test time scales.
 #include "window/frmMain.h"
 
 #include "window/controls.h"
@@ -116,6 +118,11 @@ QString frmMain::time_hhmmss() const {
 
 void frmMain::append_msg(const QString &line) {
     append_text(QStringLiteral("\n") + line);
+}
+
+void frmMain::report_stop() {
+    seams.beep();
+    append_msg(QStringLiteral("Operation is stop. / 操作被停止."));
 }
 
 void frmMain::append_text(const QString &text) {
@@ -344,17 +351,17 @@ void frmMain::build_bottom_row_and_hidden() {
 }
 
 void frmMain::build_timers() {
-    Timer1 = new IspTimer(QStringLiteral("Timer1"), 1000, false, this);
-    Timer3 = new IspTimer(QStringLiteral("Timer3"), 500, true, this);
-    Timer4 = new IspTimer(QStringLiteral("Timer4"), 500, true, this);
-    Timer6 = new IspTimer(QStringLiteral("Timer6"), 200, false, this);
-    Timer7 = new IspTimer(QStringLiteral("Timer7"), 200, false, this);
-    Timer8 = new IspTimer(QStringLiteral("Timer8"), 200, false, this);
-    Timer9 = new IspTimer(QStringLiteral("Timer9"), 4000, true, this);
-    Timer10 = new IspTimer(QStringLiteral("Timer10"), 1000, true, this);
-    Timer11 = new IspTimer(QStringLiteral("Timer11"), 20000, true, this);
-    Timer_beep = new IspTimer(QStringLiteral("Timer_beep"), 150, true, this);
-    TimerUnload = new IspTimer(QStringLiteral("TimerUnload"), 500, true, this);
+    Timer1 = new IspTimer(QStringLiteral("Timer1"), timing::kTimer1Ms, false, this);
+    Timer3 = new IspTimer(QStringLiteral("Timer3"), timing::kDeferredSaveMs, true, this);
+    Timer4 = new IspTimer(QStringLiteral("Timer4"), timing::kFailureUnloadMs, true, this);
+    Timer6 = new IspTimer(QStringLiteral("Timer6"), timing::kTimer6Ms, false, this);
+    Timer7 = new IspTimer(QStringLiteral("Timer7"), timing::kTimer7Ms, false, this);
+    Timer8 = new IspTimer(QStringLiteral("Timer8"), timing::kTimer8Ms, false, this);
+    Timer9 = new IspTimer(QStringLiteral("Timer9"), timing::kConnectHintsMs, true, this);
+    Timer10 = new IspTimer(QStringLiteral("Timer10"), timing::kCountdownStepMs, true, this);
+    Timer11 = new IspTimer(QStringLiteral("Timer11"), timing::kEditConfirmationMs, true, this);
+    Timer_beep = new IspTimer(QStringLiteral("Timer_beep"), timing::kBeepPauseMs, true, this);
+    TimerUnload = new IspTimer(QStringLiteral("TimerUnload"), timing::kDeferredUnloadMs, true, this);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
     connect(Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);

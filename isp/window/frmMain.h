@@ -3,12 +3,17 @@
 // Controls are public and named as the tool names them (their objectName too; control arrays are
 // std::arrays named like the array, objectName "name(i)").
 //
-// Each folder adds its procedures in its own .cpp files and declares them in its section below.
+// Each folder adds its procedures in its own .cpp files and declares them in its section below;
+// isp/README.md maps every procedure to its file. Returns follow link/conventions.h: a Flag is -1
+// true / 0 false, a Status 0 ok / -1 failed or stopped, a PortError 0 none / the control's error.
+// Procedures that answer only through a field say so ("answers through write_ok").
 #pragma once
 
 #include "image/model_table.h"
 #include "image/scroll_model.h"
 #include "link/comm_control.h"
+#include "link/conventions.h"
+#include "link/timing.h"
 #include "window/isp_timer.h"
 #include "window/seams.h"
 #include "window/window_state.h"
@@ -57,8 +62,8 @@ class frmMain : public QWidget, public WindowState {
     // a peer gives at once still arrives in time.
     void set_answer_wait_scale(double scale);
     static constexpr int kShortestScaledAnswerWaitMs = 200;
-    // Busy-loop passes that calibrate_cpu_loop times (100,000,001 in the product).
-    int64_t calibration_passes = 100000000;
+    // Busy-loop passes that calibrate_cpu_loop times (one more than this; tests shorten it).
+    int64_t calibration_passes = timing::kCalibrationPasses;
 
     // ---- Controls ----------------------------------------------------------------------------
     // Step 1
@@ -184,17 +189,19 @@ class frmMain : public QWidget, public WindowState {
     void set_tab_caption(const QString &key, const QString &caption);
 
     // ---- Timers ------------------------------------------------------------------------------
-    IspTimer *Timer1 = nullptr;      // 1000 ms: answer time-out of offline-board frames
-    IspTimer *Timer3 = nullptr;      // 500 ms: deferred settings save
-    IspTimer *Timer4 = nullptr;      // 500 ms: unload after a frame failure during shut-down
-    IspTimer *Timer6 = nullptr;      // 200 ms: delay_ms
-    IspTimer *Timer7 = nullptr;      // 200 ms: answer wait of commands and program frames
-    IspTimer *Timer8 = nullptr;      // 200 ms: answer wait of the baud switch
-    IspTimer *Timer9 = nullptr;      // 4000 ms: connection hints
-    IspTimer *Timer10 = nullptr;     // 1000 ms: countdown and progress steps
-    IspTimer *Timer11 = nullptr;     // 20000 ms: end of the buffer-edit confirmation
-    IspTimer *Timer_beep = nullptr;  // 150 ms: pause after each beep
-    IspTimer *TimerUnload = nullptr; // 500 ms: deferred unload
+    // Intervals at creation are in link/timing.h. Timer1, Timer6, Timer7 and Timer8 are gates:
+    // every wait on them sets its own interval, so their value at creation hardly matters.
+    IspTimer *Timer1 = nullptr;      // per wait: answer time-out of offline-board frames
+    IspTimer *Timer3 = nullptr;      // kDeferredSaveMs: deferred settings save
+    IspTimer *Timer4 = nullptr;      // kFailureUnloadMs: unload after a frame failure while closing
+    IspTimer *Timer6 = nullptr;      // per wait: delay_ms
+    IspTimer *Timer7 = nullptr;      // per wait: answer of commands, demo commands, program frames
+    IspTimer *Timer8 = nullptr;      // per wait: answer of the baud switch
+    IspTimer *Timer9 = nullptr;      // kConnectHintsMs: connection hints
+    IspTimer *Timer10 = nullptr;     // kCountdownStepMs: countdown; 20 ms steps while SoftICE starts
+    IspTimer *Timer11 = nullptr;     // kEditConfirmationMs: end of the buffer-edit confirmation
+    IspTimer *Timer_beep = nullptr;  // kBeepPauseMs: pause after each beep
+    IspTimer *TimerUnload = nullptr; // kDeferredUnloadMs: deferred unload
 
     void Timer1_Timer();
     void Timer3_Timer();
@@ -214,16 +221,17 @@ class frmMain : public QWidget, public WindowState {
     // Timed wait on a gate timer (Timer6, Timer7, Timer8, Timer10, Timer_beep): stops the timer,
     // sets its interval when ms > 0, starts it, then yields until the timer no longer runs, any of
     // `flags` is non-zero, or the window is unloading. The caller decides by its flags afterwards.
-    void wait_on_timer(IspTimer *timer, int ms, std::initializer_list<const int16_t *> flags = {});
+    void wait_on_timer(IspTimer *timer, int ms, std::initializer_list<const Flag *> flags = {});
     // Timed wait on Timer1 for an offline-board answer: clears answer_timeout, reply_error and
-    // reply_ok, arms Timer1 with ms, yields until one of them or stop_requested is set.
+    // reply_ok, arms Timer1 with ms, yields until one of them or stop_requested is set. Answers
+    // through those flags.
     void wait_on_flag_timer(int ms);
     // Wait without a timer for the serial control's transmit queue to empty: yields until the
     // queue count is 0, `stop` (when given) is set or the window is unloading. It ends within
     // microseconds of the queue draining: it sleeps, delivering events, only for the part of the
     // queue that needs more than a few milliseconds, and spins over the rest, delivering pending
     // events without blocking.
-    void wait_output_queue(const int16_t *stop = nullptr);
+    void wait_output_queue(const Flag *stop = nullptr);
 
     // ---- Reports -----------------------------------------------------------------------------
     // Appends a new line to textMsg and moves the caret to the end.
@@ -232,6 +240,9 @@ class frmMain : public QWidget, public WindowState {
     void append_text(const QString &text);
     // The time of day as "hh:mm:ss" from the clock seam.
     QString time_hhmmss() const;
+    // One beep and "Operation is stop. / 操作被停止.": a handshake, connect, erase or ISP DEMO run
+    // that Stop ended.
+    void report_stop();
 
     // ---- One operation at a time -------------------------------------------------------------
     // True while a chip, demo, board or file operation is on the stack (see OperationGuard).
@@ -240,7 +251,7 @@ class frmMain : public QWidget, public WindowState {
     // ---- Window: state, layout, buttons (isp/window) -----------------------------------------
     void Form_Load();
     void Form_Resize();
-    void Form_QueryUnload(int16_t &cancel, int reason);
+    void Form_QueryUnload(Flag &cancel, int reason);
     void Form_Unload();
     bool is_unloaded() const { return unloaded_; }
     void TabStrip1_Click();
@@ -257,23 +268,27 @@ class frmMain : public QWidget, public WindowState {
     void com_Demo_Stop_Click();
 
     // ---- Serial port, pacing, frames, receiver (isp/link, this window's port layer) -----------
-    // Port errors come back as numbers (0 = none), never as exceptions.
-    int setup_port();
-    int open_port();
-    int16_t open_port_checked();
-    int16_t close_port(int *error = nullptr);
+    // Port errors come back as numbers (PortError), never as exceptions.
+    PortError setup_port();
+    PortError open_port();
+    OpenCheck open_port_checked();
+    Flag close_port(PortError *error = nullptr); // kSet when the port is still open
     void close_port_on_exit();
     void flush_input();
     void delay_ms(int ms);
     void send_byte(uint8_t b, int pause_ms);
     void send_sum();
-    int send_byte_paced(uint8_t b, int32_t loops);
-    int send_sum_paced();
+    // The frame header 46 B9 through send_byte, each byte after pause_ms, when frame_header is set
+    // (the chip asked for it); nothing otherwise. Every command and program frame to the boot
+    // loader starts with it.
+    void send_frame_header(int pause_ms);
+    PortError send_byte_paced(uint8_t b, int32_t loops);
+    PortError send_sum_paced();
     std::array<uint8_t, kRxBufferSize> get_rx_frame(int16_t &count) const;
     void calibrate_cpu_loop();
     void compute_byte_delay(const QString &settings);
-    void MSComm1_OnComm();
-    int16_t send_short_command(int cmd);
+    void MSComm1_OnComm(); // answers through reply_ok, demo_reply_ok, reply_error
+    Status send_short_command(int cmd);
     void send_demo_command(uint8_t cmd);
     // CRC-16/MODBUS of a[first .. first+count-1], low byte first; a range reaching past the array
     // is cut at its end.
@@ -282,24 +297,28 @@ class frmMain : public QWidget, public WindowState {
     uint8_t GetCRCHi(int32_t Ind) const;
 
     // ==== Boot-loader protocol procedures (handshake, baud, commands, program frames, options) ===
-    // ---- protocol: begin ----
     // Handshake with the boot loader (port at 1200 baud, 0x7F bursts until the status frame, chip
-    // facts, baud negotiation). 0 success, -1 failure or stop; newbaud gets the negotiated rate.
-    int16_t handshake(int32_t &newbaud, int16_t ReadChipLock_just);
-    // Command 0x50; sets options_read and reports when answered. Returns a port error (0 none).
-    int read_options(bool paced);
-    void report_chip_info(uint8_t version, uint8_t letter, uint8_t options);
+    // facts, baud negotiation); newbaud gets the negotiated rate. With ReadChipLock_just it only
+    // reads the chip's facts and answers through options_read.
+    Status handshake(int32_t &newbaud, Flag ReadChipLock_just);
+    // Command 0x50; answers through options_read (set, with the report, when answered). Returns a
+    // port error of the open.
+    PortError read_options(bool paced);
+    void report_chip_info(uint8_t version, uint8_t letter, uint8_t options); // sets double_speed
     void show_chip_info_labels(uint8_t version, uint8_t letter, uint8_t options, int16_t unused);
     void hide_chip_info_labels();
-    void erase_size_for_version();
-    void frame_header_for_version();
+    void erase_size_for_version();   // answers through data_flash_size
+    void frame_header_for_version(); // answers through header_capable and frame_header
     // Baud negotiation.
-    int16_t negotiate_baud(int32_t &newbaud); // the last stage of handshake
+    Status negotiate_baud(int32_t &newbaud); // the last stage of handshake
+    // The reload count of the fastest candidate below MaxNo, or -1 when none fits (a number, not a
+    // status).
     int16_t calculate_baud(int32_t crystal_frequency, int16_t &MaxNo, int32_t &baud, float &errNumb);
-    int16_t test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L);
-    int16_t set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L);
-    void other_speed_reload();
-    // Boot-loader commands.
+    Flag test_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L); // answered
+    Flag set_new_baud(const QString &new_baud, uint8_t newBaud_H, uint8_t newBaud_L);  // answered
+    void other_speed_reload(); // answers through reload_hi/lo and other_reload_hi/lo
+    // Boot-loader commands; each answers through reply_ok (the demo ones through demo_reply_ok,
+    // demo_stop).
     void send_command_80();
     void erase_application();
     void comRun_Click();
@@ -307,11 +326,11 @@ class frmMain : public QWidget, public WindowState {
     void demo_command_B2();
     void demo_command_B5();
     // Range programming. `buffer` is the 64 KB code buffer (chip addresses 0..0xFFFF).
-    int16_t program_range(bool split, const uint8_t *buffer, int32_t first, int32_t last);
-    int16_t program_block(bool split, int32_t first, int32_t last, bool retry, bool unpaced,
-                          const uint8_t *buffer);
-    int16_t send_program_frame(uint32_t address, uint16_t count, bool retry, bool unpaced,
-                               const uint8_t *buffer);
+    Status program_range(bool split, const uint8_t *buffer, int32_t first, int32_t last);
+    Status program_block(bool split, int32_t first, int32_t last, bool retry, bool unpaced,
+                         const uint8_t *buffer);
+    Status send_program_frame(uint32_t address, uint16_t count, bool retry, bool unpaced,
+                              const uint8_t *buffer);
     // Arms Timer7 with the answer time of a program frame and returns it in ms.
     int set_answer_timeout();
     // Scales ProgressBar1 for a range as the programming step does (units of 256 bytes above 0x7FFF).
@@ -319,11 +338,10 @@ class frmMain : public QWidget, public WindowState {
     // Option byte and the options step.
     uint8_t option_byte_family0();
     uint8_t option_byte_family2();
+    // The options step; answers through reply_ok (the options frame was answered) and options_read.
     void comLock_Click();
-    // ---- protocol: end ----
 
     // ==== Chip models, code buffer, files, hex view, serial numbers, store file ==================
-    // ---- image: begin ----
     // Model list and memory layout (window/mcu_model.cpp). The list is filled with nothing
     // selected, so the first selection (start-up restoring "DeviceProducts") runs the click.
     void combMcuModel_Click();
@@ -338,7 +356,8 @@ class frmMain : public QWidget, public WindowState {
     bool choose_file();
     // False (after "Can not find the file./找不到文件") when the remembered file is gone.
     bool reload_file_path();
-    // Leaves file_loaded clear when the buffer start is refused or the file cannot be read.
+    // Answers through file_loaded: left clear when the buffer start is refused or the file cannot
+    // be read.
     void load_file_to_buffer();
     // Reads a raw image from `start` on (the SoftICE download reads from 0); false, with a
     // message and nothing stored, when the file cannot be read.
@@ -369,8 +388,8 @@ class frmMain : public QWidget, public WindowState {
     void show_vscroll();
 
     // Auto-increment serial number (window/auto_increase.cpp)
-    void cheAuto_Increase_Click();
-    int16_t check_auto_increase();
+    void cheAuto_Increase_Click(); // answers through auto_increase_armed
+    Status check_auto_increase();
     // False (with its message, and the serial number disarmed) when the value cannot be written.
     bool write_serial_to_buffer();
     void advance_serial();
@@ -391,20 +410,17 @@ class frmMain : public QWidget, public WindowState {
     void txt_Start_Address_Change();
 
     void wire_image_handlers();
-    // ---- image: end ----
 
     // ==== Download sequences and production modes ================================================
-    // ---- download: begin ----
     // Connecting to the chip for a job, Test Option and the programming step (isp/download).
-    void connect_chip(bool read_only);
-    int16_t connect_and_erase(); // -1 connected, accepted and erased
+    void connect_chip(bool read_only); // answers through connected
+    Flag connect_and_erase();          // connected, accepted and erased
     void report_clock();
-    void report_stop(); // one beep and the stop line of the connect and erase steps
     // The chip is not the model chosen: three beeps, the line, idle buttons, the file unloaded
     // (it was read for the wrong model) and the message box.
     void report_wrong_chip_type();
     void comReadChipLock_Click();
-    void comWrite_Click();
+    void comWrite_Click(); // answers through write_ok: the range was programmed and verified
     // Download (Index 0) and Re-Download (Index 1), and the steps after each good chip. The click
     // takes the operation guard and runs the sequence; the custom command runs the sequence inside
     // its own guard.
@@ -417,13 +433,14 @@ class frmMain : public QWidget, public WindowState {
     // The custom download command: its bytes at the page's settings, then a Download.
     void comSendUserCode_Click();
     // ISP DEMO download through the demo loader program in the chip's own flash: one chip or chip
-    // after chip (isp/download/demo_download.cpp). The three steps return -1 on success.
+    // after chip (isp/download/demo_download.cpp). Each of the three steps is done (kSet) or has
+    // ended the run; a Stop leaves demo_stop set.
     void com_Demo_DownLoad_Click();
     void com_Demo_Re_DownLoad_Click();
     void demo_download(bool repeat);
-    int16_t demo_connect();
-    int16_t demo_read_chip_code();
-    int16_t demo_erase();
+    Flag demo_connect();
+    Flag demo_read_chip_code();
+    Flag demo_erase();
     // True once either Stop or the window's close has reached the ISP DEMO run; it then leaves
     // demo_stop set, so the exchanges that clear it cannot wipe the Stop before the run ends.
     bool demo_stop_seen();
@@ -435,8 +452,8 @@ class frmMain : public QWidget, public WindowState {
     QString row_settings_text(const std::array<QComboBox *, 4> &row) const;
     // Sets the port number and `settings` (the port closed); then also opens the port. The first
     // error, 0 when done.
-    int set_port_and_settings(const QString &settings);
-    int open_port_at(const QString &settings);
+    PortError set_port_and_settings(const QString &settings);
+    PortError open_port_at(const QString &settings);
     // Writes `bytes` in one write once the output queue is empty, and waits for it to drain.
     void write_command_bytes(const std::vector<uint8_t> &bytes);
     // The three lines of a port that would not open.
@@ -453,20 +470,18 @@ class frmMain : public QWidget, public WindowState {
     std::array<QComboBox *, 4> demo_user_code_boxes() const;
     // Set at the end of Form_Load: until then a deferred save waits rather than writing defaults.
     bool settings_loaded_ = false;
-    // ---- download: end ----
 
     // ==== Offline download board and SoftICE monitor download ===================================
-    // ---- board: begin ----
     // The board run (isp/download/offline_board.cpp): probe, synchronise, capacity and version,
     // image, erase, two passes of CRC program frames.
     void comTJXZ_Click();
-    int16_t offline_connect();                                   // -1 connected, 0 not
-    int16_t offline_handshake(int timeout_ms, uint8_t argument); // 0 success, -1 failure
-    int16_t offline_read_capacity();                             // -1 answered
-    int16_t offline_read_version();                              // -1 answered
+    Flag offline_connect();                                     // connected
+    Status offline_handshake(int timeout_ms, uint8_t argument); // probe answered and synchronised
+    Flag offline_read_capacity();                               // answered
+    Flag offline_read_version();                                // answered
     void offline_download();
-    int16_t offline_erase_all();  // 0 answered, -1 not
-    int16_t offline_command_86(); // 0 answered, -1 not
+    Status offline_erase_all();  // answered
+    Status offline_command_86(); // answered
     // Writes one board command frame (header, CRC and all) in one piece.
     void send_command_frame(uint8_t command, uint8_t argument);
     // One exchange: empties the input, sends the command frame and waits on Timer1 for the answer.
@@ -479,23 +494,22 @@ class frmMain : public QWidget, public WindowState {
     void board_stop_end();
     // "Communication is failure!" and the port closed.
     void board_no_answer_end();
-    // Probe cycles before a board that never answers counts as not there (5001; tests shorten it).
-    int board_probe_cycles = 5001;
+    // Probe cycles before a board that never answers counts as not there (tests shorten it).
+    int board_probe_cycles = timing::kBoardProbeCycles;
     // The board image builders and the page's help (isp/download/board_image_steps.cpp).
-    int16_t offline_set_limit(); // -1 accepted, 0 refused (after its message box)
+    Flag offline_set_limit(); // accepted; refused after its message box
     void offline_build_config();
     void put_ascii_text(const QString &text, int32_t position);
     void offline_block_crcs();
     void offline_place_program();
     void com_TJXZ_help_Click();
-    // CRC program frames to the board (isp/download/board_programming.cpp); 0 success, -1 failure.
-    int16_t program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last);
-    int16_t program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry);
-    int16_t send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry);
+    // CRC program frames to the board (isp/download/board_programming.cpp).
+    Status program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last);
+    Status program_block_crc(bool split, const uint8_t *image, int32_t from, int32_t to, bool retry);
+    Status send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry);
     // The SoftICE monitor download (isp/download/softice_download.cpp).
     void comDownSoft_ICE_Click();
     void wire_board_handlers();
-    // ---- board: end ----
 
   protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -41,14 +41,14 @@ void frmMain::resizeEvent(QResizeEvent *event) {
 void frmMain::Form_Resize() {
     if (isMinimized())
         return;
-    // 2. The window never gets smaller than 1000 x 800.
+    // The window never gets smaller than 1000 x 800.
     if (width_tw(this) < kMinWidth || height_tw(this) < kMinHeight) {
         resize(std::max(width(), px(kMinWidth) + 1), std::max(height(), px(kMinHeight) + 1));
     }
     const int W = width_tw(this);
     const int H = height_tw(this);
 
-    // 3. Steps column.
+    // Steps column.
     set_left_tw(Frame1, 180);
     set_top_tw(Frame1, 120);
     set_width_tw(Frame1, 5595);
@@ -64,7 +64,7 @@ void frmMain::Form_Resize() {
     set_top_tw(Frame6, top_tw(Frame2) + height_tw(Frame2) + 100);
     set_top_tw(Frame7, top_tw(Frame1));
 
-    // 4. Bottom row.
+    // Bottom row.
     set_top_tw(labWrite_OK_Count, H - 800);
     set_left_tw(labWrite_OK_Count, 120);
     set_top_tw(txtWrite_OK_Count, top_tw(labWrite_OK_Count) - 30);
@@ -74,18 +74,18 @@ void frmMain::Form_Resize() {
     set_top_tw(LabUpdataVersion, top_tw(labWrite_OK_Count));
     set_left_tw(LabUpdataVersion, left_tw(comClear_OK_Count) + width_tw(comClear_OK_Count) + 200);
 
-    // 5. Step 5 and its message box take the height that is left.
+    // Step 5 and its message box take the height that is left.
     set_height_tw(Frame6, H - top_tw(Frame6) - height_tw(LabUpdataVersion) - 630);
     set_height_tw(textMsg, height_tw(Frame6) - top_tw(textMsg) - 120);
     set_left_tw(textMsg, 120);
 
-    // 6, 7. Hex view above the tab strip.
+    // Hex view above the tab strip.
     set_left_tw(Frame7, 5890);
     TabStrip1->resize(TabStrip1->width(), TabStrip1->sizeHint().height());
     set_top_tw(TabStrip1, H - kTabStripHeight - 600);
     set_height_tw(Frame7, top_tw(TabStrip1) - 200);
 
-    // 8, 9. The hex view stretches to the right edge only on a window wider than 8255.
+    // The hex view stretches to the right edge only on a window wider than 8255.
     set_top_tw(txtBuffer, 220);
     set_left_tw(txtBuffer, 120);
     if (width_tw(framStep) + 2000 < W) {
@@ -97,23 +97,23 @@ void frmMain::Form_Resize() {
         set_height_tw(VScroll1, height_tw(txtBuffer));
     }
 
-    // 10. Tab strip under the hex view.
+    // Tab strip under the hex view.
     set_width_tw(TabStrip1, width_tw(Frame7));
     set_left_tw(TabStrip1, left_tw(Frame7));
 
-    // 11. Picture1 holds the pages inside the tab strip's area, below the tabs.
+    // Picture1 holds the pages inside the tab strip's area, below the tabs.
     set_width_tw(Picture1, width_tw(TabStrip1) - 50);
     set_height_tw(Picture1, kTabStripHeight - 350);
     set_left_tw(Picture1, left_tw(TabStrip1) + 25);
     set_top_tw(Picture1, top_tw(TabStrip1) + 320);
     Picture1->raise();
 
-    // 12. All nine pages share one place.
+    // All nine pages share one place.
     place_tw(Frame8, 65, 30, width_tw(Picture1) - 130, height_tw(Picture1) - 100);
     for (QGroupBox *page : page_frames())
         page->setGeometry(Frame8->geometry());
 
-    // 13. The visible view lies exactly over the render target.
+    // The visible view lies exactly over the render target.
     txtBuffer2->setGeometry(txtBuffer->geometry());
     // The column headings sit over the two empty lines at the top of the view, aligned with the
     // address column and the first byte column (each row starts " AAAAAA   ").

@@ -51,10 +51,10 @@ void frmMain::DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void frmMain::wait_on_timer(IspTimer *timer, int ms, std::initializer_list<const int16_t *> flags) {
+void frmMain::wait_on_timer(IspTimer *timer, int ms, std::initializer_list<const Flag *> flags) {
     timer->arm(ms);
     auto flagged = [&] {
-        for (const int16_t *f : flags)
+        for (const Flag *f : flags)
             if (*f != 0)
                 return true;
         return false;
@@ -73,23 +73,22 @@ void frmMain::wait_on_flag_timer(int ms) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void frmMain::wait_output_queue(const int16_t *stop) {
+void frmMain::wait_output_queue(const Flag *stop) {
     using Clock = std::chrono::steady_clock;
     // A byte leaves a UART in tens of microseconds (87 us at 115200 baud), far below any timer's
-    // resolution: sleeping on a timer for it would cost a whole tick per byte.
-    constexpr int64_t kSpinWindowUs = 2000;
-    // Events are delivered when the wait starts (a byte was just handed over, so the queue is at
-    // its fullest) and every half millisecond after: seldom enough not to be busy when it drains.
-    constexpr auto kEventsEvery = std::chrono::microseconds(500);
+    // resolution: sleeping on a timer for it would cost a whole tick per byte. Events are delivered
+    // when the wait starts (a byte was just handed over, so the queue is at its fullest) and every
+    // half millisecond after: seldom enough not to be busy when it drains.
+    constexpr auto kEventsEvery = std::chrono::microseconds(timing::kQueueEventsEveryUs);
     const auto ended = [&] { return unloading || (stop != nullptr && *stop != 0); };
     Clock::time_point last_events{};
     while (!ended() && MSComm1->OutBufferCount() != 0) {
-        const int64_t nap_ms = (MSComm1->output_queue_us() - kSpinWindowUs) / 1000;
+        const int64_t nap_ms = (MSComm1->output_queue_us() - timing::kQueueSpinWindowUs) / 1000;
         if (nap_ms >= 1) {
             QTimer nap;
             nap.setSingleShot(true);
             nap.setTimerType(Qt::PreciseTimer);
-            nap.start(static_cast<int>(std::min<int64_t>(nap_ms, 1000)));
+            nap.start(static_cast<int>(std::min<int64_t>(nap_ms, timing::kQueueLongestNapMs)));
             while (nap.isActive() && !ended())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             continue;

@@ -1,5 +1,5 @@
-// Which procedure runs for which control event. Each part of the tool wires its own handlers in
-// its section; the window's constructor runs this once, after every control exists.
+// Which procedure runs for which control event. The image and board procedures wire their own
+// handlers beside their code; the window's constructor runs this once, after every control exists.
 #include "window/frmMain.h"
 
 #include <QCheckBox>
@@ -12,16 +12,14 @@
 namespace isp {
 
 void frmMain::wire_handlers() {
-    // ---- window ----
+    // Both Stop buttons.
     connect(comStop_Download, &QPushButton::clicked, this, [this] { comStop_Download_Click(); });
     connect(com_Demo_Stop, &QPushButton::clicked, this, [this] { com_Demo_Stop_Click(); });
 
-    // ---- protocol ----
-
-    // ---- image ----
+    // Model list, files, hex view, serial number, Store File.
     wire_image_handlers();
 
-    // ---- download ----
+    // Download, Test Option, the programming step, custom command, ISP DEMO, settings.
     connect(comDownload[0], &QPushButton::clicked, this, [this] { comDownload_Click(0); });
     connect(comDownload[1], &QPushButton::clicked, this, [this] { comDownload_Click(1); });
     connect(comReadChipLock, &QPushButton::clicked, this, [this] { comReadChipLock_Click(); });
@@ -31,7 +29,7 @@ void frmMain::wire_handlers() {
     connect(com_Demo_Re_DownLoad, &QPushButton::clicked, this, [this] { com_Demo_Re_DownLoad_Click(); });
     wire_settings_triggers();
 
-    // ---- board ----
+    // Offline download board and SoftICE.
     wire_board_handlers();
 }
 

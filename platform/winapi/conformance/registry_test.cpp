@@ -191,3 +191,124 @@ CONFORMANCE_TEST(Registry, InvalidHandles) {
     CHECK_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
     CHECK_EQ(SetDword(bogus, WSTR("x"), 1), ERROR_INVALID_HANDLE);
 }
+
+namespace {
+
+WText EnumKey(HKEY key, DWORD index, LSTATUS *status, DWORD chars = 64) {
+    WCHAR name[64];
+    DWORD n = chars;
+    *status = RegEnumKeyExW(key, index, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (*status != ERROR_SUCCESS)
+        return WText();
+    CHECK_EQ(n, (DWORD)Text(name).size());
+    return Text(name);
+}
+
+} // namespace
+
+CONFORMANCE_TEST(Registry, SubkeysAreListedByNameWithoutCaseKeepingTheirOwnCase) {
+    for (const char *name : {"beta", "Alpha", "GAMMA\\x", "zeta", "10", "alpha2"})
+        RegCloseKey(Create(Sub((std::string("List\\") + name).c_str())));
+    RegCloseKey(Create(Sub("list\\ALPHA"))); // opened again in another case
+    HKEY key;
+    REQUIRE(Open(Sub("List"), KEY_ENUMERATE_SUB_KEYS, &key) == ERROR_SUCCESS);
+    std::vector<WText> names;
+    LSTATUS status = ERROR_SUCCESS;
+    for (DWORD i = 0; status == ERROR_SUCCESS; i++) {
+        WText name = EnumKey(key, i, &status);
+        if (status == ERROR_SUCCESS)
+            names.push_back(name);
+    }
+    CHECK_EQ(status, ERROR_NO_MORE_ITEMS);
+    REQUIRE(names.size() == 6);
+    CHECK_EQ(names[0], Text(WSTR("10")));
+    CHECK_EQ(names[1], Text(WSTR("Alpha")));
+    CHECK_EQ(names[2], Text(WSTR("alpha2")));
+    CHECK_EQ(names[3], Text(WSTR("beta")));
+    CHECK_EQ(names[4], Text(WSTR("GAMMA")));
+    CHECK_EQ(names[5], Text(WSTR("zeta")));
+    // The buffer must hold the name and its terminator.
+    EnumKey(key, 1, &status, 5);
+    CHECK_EQ(status, ERROR_MORE_DATA);
+    CHECK_EQ(EnumKey(key, 1, &status, 6), Text(WSTR("Alpha")));
+    CHECK_EQ(status, ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    REQUIRE(Open(Sub("List"), KEY_QUERY_VALUE, &key) == ERROR_SUCCESS);
+    EnumKey(key, 0, &status);
+    CHECK_EQ(status, ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+}
+
+CONFORMANCE_TEST(Registry, ValuesAreListedWithTypesDataAndSizes) {
+    HKEY key = Create(Sub("Values"));
+    REQUIRE(key != nullptr);
+    CHECK_EQ(SetDword(key, WSTR("Alpha"), 1), ERROR_SUCCESS);
+    const WCHAR text[] = WSTR("Mid text");
+    CHECK_EQ(RegSetValueExW(key, WSTR("Beta"), 0, REG_SZ, reinterpret_cast<const BYTE *>(text), sizeof(text)),
+             ERROR_SUCCESS);
+    CHECK_EQ(SetDword(key, WSTR("ALPHA"), 3), ERROR_SUCCESS); // the same value, its name kept
+    DWORD count = 0;
+    for (DWORD i = 0;; i++) {
+        WCHAR name[32];
+        DWORD chars = 32, type = 0, size = 64;
+        BYTE data[64];
+        LSTATUS status = RegEnumValueW(key, i, name, &chars, nullptr, &type, data, &size);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        REQUIRE(status == ERROR_SUCCESS);
+        count++;
+        CHECK_EQ(chars, (DWORD)Text(name).size());
+        if (Text(name) == Text(WSTR("Alpha"))) {
+            DWORD v;
+            std::memcpy(&v, data, 4);
+            CHECK_EQ(type, REG_DWORD);
+            CHECK_EQ(size, 4u);
+            CHECK_EQ(v, 3u);
+        } else {
+            CHECK_EQ(Text(name), Text(WSTR("Beta")));
+            CHECK_EQ(type, REG_SZ);
+            CHECK_EQ(size, (DWORD)sizeof(text));
+        }
+    }
+    CHECK_EQ(count, 2u);
+
+    // A data buffer too small: the size needed comes back.
+    WCHAR name[32];
+    DWORD chars = 32, type, size = 2;
+    BYTE data[4];
+    CHECK_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    CHECK_EQ(size, 4u);
+    // A name buffer too small.
+    chars = 3;
+    size = 4;
+    CHECK_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    chars = 32;
+    CHECK_EQ(RegEnumValueW(key, 2, name, &chars, nullptr, &type, data, &size), ERROR_NO_MORE_ITEMS);
+
+    RegCloseKey(Create(Sub("Values\\LongerKeyName")));
+    DWORD subKeys = 9, longestKey = 9, values = 0, longestName = 0, longestData = 0;
+    CHECK_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
+                              &longestName, &longestData, nullptr, nullptr),
+             ERROR_SUCCESS);
+    CHECK_EQ(subKeys, 1u);
+    CHECK_EQ(longestKey, 13u);
+    CHECK_EQ(values, 2u);
+    CHECK_EQ(longestName, 5u);
+    CHECK_EQ(longestData, (DWORD)sizeof(text));
+    CHECK_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    HKEY empty = Create(Sub("Empty"));
+    REQUIRE(empty != nullptr);
+    values = 9;
+    longestData = 9;
+    CHECK_EQ(RegQueryInfoKeyW(empty, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                              &longestData, nullptr, nullptr),
+             ERROR_SUCCESS);
+    CHECK_EQ(values, 0u);
+    CHECK_EQ(longestData, 0u);
+    chars = 32;
+    CHECK_EQ(RegEnumValueW(empty, 0, name, &chars, nullptr, &type, data, &size), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(empty);
+}

@@ -260,24 +260,23 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     return TRUE;
 }
 
-extern "C" COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+// Sets one colour of a device context; the one it had, or CLR_INVALID for no context.
+static COLORREF SetColor(HDC hdc, COLORREF DeviceContext::*which, COLORREF color) {
     std::lock_guard<std::mutex> guard(gdiLock);
     DeviceContext *dc = Context(hdc);
     if (dc == nullptr)
         return CLR_INVALID;
-    COLORREF old = dc->text;
-    dc->text = color;
+    COLORREF old = dc->*which;
+    dc->*which = color;
     return old;
 }
 
+extern "C" COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    return SetColor(hdc, &DeviceContext::text, color);
+}
+
 extern "C" COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    std::lock_guard<std::mutex> guard(gdiLock);
-    DeviceContext *dc = Context(hdc);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    COLORREF old = dc->back;
-    dc->back = color;
-    return old;
+    return SetColor(hdc, &DeviceContext::back, color);
 }
 
 extern "C" int WINAPI SetBkMode(HDC hdc, int mode) {

@@ -233,7 +233,7 @@ extern "C" INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
 
     auto *frame = new Window();
     frame->className = u"#32770";
-    frame->style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    frame->style = WS_POPUP | WS_CAPTION;
     frame->text = header->pszCaption && !IS_INTRESOURCE(header->pszCaption)
                       ? std::u16string(View(header->pszCaption))
                       : u"";

@@ -317,6 +317,22 @@ std::vector<StoredValue> Values(const fs::path &folder) {
     return values;
 }
 
+// A value's data into the caller's buffer, or the size it needs (ERROR_MORE_DATA).
+LSTATUS CopyData(const StoredValue &v, LPBYTE data, LPDWORD size) {
+    DWORD needed = (DWORD)v.data.size();
+    if (data != nullptr) {
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            std::memcpy(data, v.data.data(), needed); // an empty value has no data to copy
+    }
+    if (size)
+        *size = needed;
+    return ERROR_SUCCESS;
+}
+
 FILETIME LastWriteTime(const fs::path &folder) {
     std::error_code ec;
     auto t = fs::last_write_time(folder, ec);
@@ -326,6 +342,15 @@ FILETIME LastWriteTime(const fs::path &folder) {
         (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count() / 100 +
         116444736000000000ull;
     return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
+}
+
+// What a call on an open key does first, with the registry lock held: the key's folder, and
+// the rights the call needs of the handle.
+LSTATUS KeyFolderFor(HKEY hKey, REGSAM needed, fs::path *folder) {
+    REGSAM access;
+    if (LSTATUS status = KeyStatus(hKey, folder, &access))
+        return status;
+    return (access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -421,30 +446,16 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
     if (!v)
         return ERROR_FILE_NOT_FOUND;
-    DWORD size = (DWORD)v->data.size();
     if (lpType)
         *lpType = v->type;
-    if (lpData != nullptr) {
-        if (lpcbData == nullptr)
-            return ERROR_INVALID_PARAMETER;
-        if (*lpcbData < size) {
-            *lpcbData = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(lpData, v->data.data(), size); // an empty value has no data to copy
-    }
-    if (lpcbData)
-        *lpcbData = size;
-    return ERROR_SUCCESS;
+    if (lpData != nullptr && lpcbData == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return CopyData(*v, lpData, lpcbData);
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
@@ -453,11 +464,8 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
         return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
     return WriteValue(folder, name, dwType, lpData, cbData) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -467,11 +475,8 @@ extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
         return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::error_code ec;
     return fs::remove(ValueFile(folder, lpValueName), ec) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -506,11 +511,8 @@ extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName,
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_ENUMERATE_SUB_KEYS, &folder))
         return status;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     if (lpName == nullptr || lpcchName == nullptr)
         return ERROR_INVALID_PARAMETER;
     std::vector<fs::path> keys = SubKeys(folder);
@@ -537,11 +539,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
     std::vector<StoredValue> values = Values(folder);
@@ -555,18 +554,7 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
     *lpcchValueName = (DWORD)v.name.size();
     if (lpType)
         *lpType = v.type;
-    DWORD size = (DWORD)v.data.size();
-    if (lpData != nullptr) {
-        if (*lpcbData < size) {
-            *lpcbData = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(lpData, v.data.data(), size);
-    }
-    if (lpcbData)
-        *lpcbData = size;
-    return ERROR_SUCCESS;
+    return CopyData(v, lpData, lpcbData);
 }
 
 extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
@@ -578,11 +566,8 @@ extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
+    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
         return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::vector<fs::path> keys = SubKeys(folder);
     std::vector<StoredValue> values = Values(folder);
     DWORD longestKey = 0, longestName = 0, longestData = 0;
@@ -620,6 +605,5 @@ extern "C" LSTATUS WINAPI RegFlushKey(HKEY hKey) {
         return fault;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     fs::path folder;
-    REGSAM access;
-    return KeyFolder(hKey, &folder, &access) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return KeyFolderFor(hKey, 0, &folder);
 }

@@ -26,6 +26,7 @@ extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID, DWORD dwMessageId
         {112, u"There is not enough space on the disk."},
         {122, u"The data area passed to a system call is too small."},
         {123, u"The filename, directory name, or volume label syntax is incorrect."},
+        {126, u"The specified module could not be found."},
         {170, u"The requested resource is in use."},
         {183, u"Cannot create a file when that file already exists."},
     };

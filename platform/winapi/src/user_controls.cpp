@@ -56,6 +56,10 @@ LRESULT EditProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
         w->limit = wParam == 0 ? 0x7FFFFFFE : (int)wParam;
         return 0;
+    case WM_CHAR:
+        if (wParam >= 0x20)
+            TypeCharacter(w, (char16_t)wParam);
+        return 0;
     case EM_SETSEL: {
         int start = (int)wParam, end = (int)lParam;
         int length = (int)w->text.size();
@@ -106,91 +110,78 @@ bool ValidEntry(const Window *w, WPARAM index) {
     return (int)index >= 0 && (size_t)index < w->items.size();
 }
 
-LRESULT ListBoxProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SETTEXT:
-        return SetText(w, lParam);
-    case LB_ADDSTRING:
-        return AddEntry(w, TextOf(lParam), (w->style & LBS_SORT) != 0, -1);
-    case LB_INSERTSTRING:
-        return AddEntry(w, TextOf(lParam), false, (int)wParam < 0 ? (int)w->items.size() : (int)wParam);
-    case LB_DELETESTRING:
-        if (!ValidEntry(w, wParam))
-            return LB_ERR;
+// The messages of the two controls that keep a list of entries.
+struct EntryMessages {
+    UINT add, insert, remove, reset, count, getText, getTextLength, setSelection, getSelection, getData,
+        setData;
+    LRESULT error;
+    DWORD sortStyle;
+};
+const EntryMessages kListBoxMessages = {
+    LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN,
+    LB_SETCURSEL, LB_GETCURSEL,    LB_GETITEMDATA,  LB_SETITEMDATA,  LB_ERR,      LBS_SORT};
+const EntryMessages kComboBoxMessages = {CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
+                                         CB_GETCOUNT,  CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_SETCURSEL,
+                                         CB_GETCURSEL, CB_GETITEMDATA,  CB_SETITEMDATA,  CB_ERR,
+                                         CBS_SORT};
+
+// The entry messages both controls answer alike; false for another message.
+bool EntryProc(const EntryMessages &m, Window *w, UINT message, WPARAM wParam, LPARAM lParam,
+               LRESULT *result) {
+    if (message == m.add) {
+        *result = AddEntry(w, TextOf(lParam), (w->style & m.sortStyle) != 0, -1);
+    } else if (message == m.insert) {
+        *result = AddEntry(w, TextOf(lParam), false, (int)wParam < 0 ? (int)w->items.size() : (int)wParam);
+    } else if (message == m.remove) {
+        if (!ValidEntry(w, wParam)) {
+            *result = m.error;
+            return true;
+        }
         w->items.erase(w->items.begin() + (std::ptrdiff_t)wParam);
         w->itemData.erase(w->itemData.begin() + (std::ptrdiff_t)wParam);
         if (w->selection == (int)wParam)
             w->selection = -1;
-        return (LRESULT)w->items.size();
-    case LB_RESETCONTENT:
+        *result = (LRESULT)w->items.size();
+    } else if (message == m.reset) {
         w->items.clear();
         w->itemData.clear();
         w->selection = -1;
-        return 0;
-    case LB_GETCOUNT:
-        return (LRESULT)w->items.size();
-    case LB_GETTEXT:
-        return ValidEntry(w, wParam) ? CopyOut(w->items[wParam], lParam) : LB_ERR;
-    case LB_GETTEXTLEN:
-        return ValidEntry(w, wParam) ? (LRESULT)w->items[wParam].size() : LB_ERR;
-    case LB_SETCURSEL:
+        *result = 0;
+    } else if (message == m.count) {
+        *result = (LRESULT)w->items.size();
+    } else if (message == m.getText) {
+        *result = ValidEntry(w, wParam) ? CopyOut(w->items[wParam], lParam) : m.error;
+    } else if (message == m.getTextLength) {
+        *result = ValidEntry(w, wParam) ? (LRESULT)w->items[wParam].size() : m.error;
+    } else if (message == m.setSelection) {
         w->selection = ValidEntry(w, wParam) ? (int)wParam : -1;
-        return ValidEntry(w, wParam) ? (LRESULT)wParam : LB_ERR;
-    case LB_GETCURSEL:
-        return w->selection;
-    case LB_GETITEMDATA:
-        return ValidEntry(w, wParam) ? w->itemData[wParam] : LB_ERR;
-    case LB_SETITEMDATA:
-        if (!ValidEntry(w, wParam))
-            return LB_ERR;
-        w->itemData[wParam] = lParam;
-        return TRUE;
+        *result = ValidEntry(w, wParam) ? (LRESULT)wParam : m.error;
+    } else if (message == m.getSelection) {
+        *result = w->selection;
+    } else if (message == m.getData) {
+        *result = ValidEntry(w, wParam) ? w->itemData[wParam] : m.error;
+    } else if (message == m.setData) {
+        if (ValidEntry(w, wParam))
+            w->itemData[wParam] = lParam;
+        *result = ValidEntry(w, wParam) ? TRUE : m.error;
+    } else {
+        return false;
     }
-    return 0;
+    return true;
+}
+
+LRESULT ListBoxProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT)
+        return SetText(w, lParam);
+    LRESULT result = 0;
+    EntryProc(kListBoxMessages, w, message, wParam, lParam, &result);
+    return result;
 }
 
 LRESULT ComboBoxProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SETTEXT:
+    if (message == WM_SETTEXT)
         return SetText(w, lParam);
-    case CB_ADDSTRING:
-        return AddEntry(w, TextOf(lParam), (w->style & CBS_SORT) != 0, -1);
-    case CB_INSERTSTRING:
-        return AddEntry(w, TextOf(lParam), false, (int)wParam < 0 ? (int)w->items.size() : (int)wParam);
-    case CB_DELETESTRING:
-        if (!ValidEntry(w, wParam))
-            return CB_ERR;
-        w->items.erase(w->items.begin() + (std::ptrdiff_t)wParam);
-        w->itemData.erase(w->itemData.begin() + (std::ptrdiff_t)wParam);
-        if (w->selection == (int)wParam)
-            w->selection = -1;
-        return (LRESULT)w->items.size();
-    case CB_RESETCONTENT:
-        w->items.clear();
-        w->itemData.clear();
-        w->selection = -1;
-        w->text.clear();
-        return 0;
-    case CB_GETCOUNT:
-        return (LRESULT)w->items.size();
-    case CB_GETLBTEXT:
-        return ValidEntry(w, wParam) ? CopyOut(w->items[wParam], lParam) : CB_ERR;
-    case CB_GETLBTEXTLEN:
-        return ValidEntry(w, wParam) ? (LRESULT)w->items[wParam].size() : CB_ERR;
-    case CB_SETCURSEL:
-        w->selection = ValidEntry(w, wParam) ? (int)wParam : -1;
-        w->text = w->selection >= 0 ? w->items[(size_t)w->selection] : u"";
-        return w->selection >= 0 ? (LRESULT)wParam : CB_ERR;
-    case CB_GETCURSEL:
-        return w->selection;
-    case CB_GETITEMDATA:
-        return ValidEntry(w, wParam) ? w->itemData[wParam] : CB_ERR;
-    case CB_SETITEMDATA:
-        if (!ValidEntry(w, wParam))
-            return CB_ERR;
-        w->itemData[wParam] = lParam;
-        return TRUE;
-    case CB_FINDSTRINGEXACT: {
+    if (message == CB_FINDSTRINGEXACT) {
         std::u16string wanted = TextOf(lParam);
         size_t start = (int)wParam < 0 ? 0 : (size_t)wParam + 1;
         for (size_t k = 0; k < w->items.size(); k++) {
@@ -200,8 +191,13 @@ LRESULT ComboBoxProc(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return CB_ERR;
     }
+    LRESULT result = 0;
+    if (EntryProc(kComboBoxMessages, w, message, wParam, lParam, &result) &&
+        (message == CB_SETCURSEL || message == CB_RESETCONTENT)) {
+        // The edit part shows the selected entry.
+        w->text = w->selection >= 0 ? w->items[(size_t)w->selection] : u"";
     }
-    return 0;
+    return result;
 }
 
 // ---- The report list view ----

@@ -166,7 +166,7 @@ void TakeStep(Window *top, const winapi_sim::UserStep &step) {
         target->selStart = 0;
         target->selEnd = (DWORD)target->text.size();
         for (char16_t c : step.text)
-            TypeCharacter(target, c);
+            Dispatch(target, WM_CHAR, c, 1);
         return;
     case UserStep::Click:
         if (target == nullptr && top->sheet == nullptr &&
@@ -354,6 +354,7 @@ void RunModal(Window *top) {
         DeliverPosted(top);
         if (top->ended)
             break;
+        top->style |= WS_VISIBLE; // shown once its queue is first empty, before the user can act
         winapi_sim::UserStep step;
         if (!NextStep(&step)) {
             // The user closes what the script does not finish; a window that will not close is
@@ -390,7 +391,6 @@ extern "C" INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplat
     record.templateId = dialog->templateId;
     dialog->record = &record;
     InitialiseDialog(dialog, lpDialogFunc, dwInitParam);
-    dialog->style |= WS_VISIBLE; // a modal dialog is shown once it is initialised
     RunModal(dialog);
     record.result = dialog->result;
     INT_PTR result = dialog->result;

@@ -314,16 +314,21 @@ extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     return Live().count(reinterpret_cast<Window *>(hWnd)) ? TRUE : FALSE;
 }
 
-extern "C" BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+// Sets or clears one style bit of a window; whether it was set.
+static BOOL SwitchStyle(HWND hWnd, DWORD bit, bool set) {
     Window *w = W(hWnd);
     if (!w)
         return FALSE;
-    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (bEnable)
-        w->style &= ~(DWORD)WS_DISABLED;
+    BOOL was = (w->style & bit) ? TRUE : FALSE;
+    if (set)
+        w->style |= bit;
     else
-        w->style |= WS_DISABLED;
-    return wasDisabled;
+        w->style &= ~bit;
+    return was;
+}
+
+extern "C" BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+    return SwitchStyle(hWnd, WS_DISABLED, !bEnable);
 }
 
 extern "C" BOOL WINAPI IsWindowEnabled(HWND hWnd) {
@@ -332,15 +337,7 @@ extern "C" BOOL WINAPI IsWindowEnabled(HWND hWnd) {
 }
 
 extern "C" BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-    Window *w = W(hWnd);
-    if (!w)
-        return FALSE;
-    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    if (nCmdShow == SW_HIDE)
-        w->style &= ~(DWORD)WS_VISIBLE;
-    else
-        w->style |= WS_VISIBLE;
-    return wasVisible;
+    return SwitchStyle(hWnd, WS_VISIBLE, nCmdShow != SW_HIDE);
 }
 
 extern "C" BOOL WINAPI IsWindowVisible(HWND hWnd) {
@@ -392,6 +389,8 @@ extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Ms
     return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
 }
 
+// Leading blanks, a minus sign when signed, then decimal digits up to the first other
+// character; no digit at all, or a value out of range, is no number.
 extern "C" UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL *lpTranslated, BOOL bSigned) {
     if (lpTranslated)
         *lpTranslated = FALSE;
@@ -413,12 +412,10 @@ extern "C" UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL *lpTranslat
     uint64_t value = 0;
     for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; i++) {
         value = value * 10 + (uint64_t)(s[i] - u'0');
-        if (value > (bSigned ? 0x80000000ull : 0xFFFFFFFFull))
+        if (value > 0xFFFFFFFFull)
             return 0;
     }
-    while (i < s.size() && s[i] == u' ')
-        i++;
-    if (i == start || i != s.size() || (bSigned && !negative && value > 0x7FFFFFFF))
+    if (i == start || (bSigned && value > (negative ? 0x80000000ull : 0x7FFFFFFFull)))
         return 0;
     if (lpTranslated)
         *lpTranslated = TRUE;

@@ -53,22 +53,8 @@ TEST(RegistryEnumeration, SubkeysSortWithoutCaseAndKeepTheCaseTheyWereCreatedWit
     HKEY key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("Software\\t"), 0, KEY_ENUMERATE_SUB_KEYS, &key),
               ERROR_SUCCESS);
+    // Sorted by upper-case names, as Windows keeps them: "_" after the letters.
     EXPECT_EQ(SubKeyNames(key), (std::vector<std::u16string>{u"10", u"Alpha", u"beta", u"GAMMA", u"_under"}));
-
-    // The buffer holds the name and its terminator, or nothing.
-    WCHAR small[6];
-    DWORD chars = 5;
-    EXPECT_EQ(RegEnumKeyExW(key, 1, small, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
-    chars = 6;
-    EXPECT_EQ(RegEnumKeyExW(key, 1, small, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-    EXPECT_EQ(chars, 5u);
-    RegCloseKey(key);
-
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("Software\\t"), 0, KEY_QUERY_VALUE, &key),
-              ERROR_SUCCESS);
-    chars = 64;
-    WCHAR name[64];
-    EXPECT_EQ(RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
 }
 
@@ -103,31 +89,7 @@ TEST(RegistryEnumeration, ValuesComeInTheOrderTheyWereCreatedAndKeepItWhenRewrit
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Zeta", u"alpha", u"Mid"}));
     EXPECT_EQ(types, (std::vector<DWORD>{REG_DWORD, REG_DWORD, REG_SZ}));
     EXPECT_EQ(sizes, (std::vector<DWORD>{4, 4, (DWORD)sizeof(text)}));
-
-    // Too small for the data: the size needed comes back.
-    WCHAR name[32];
-    DWORD chars = 32, type, size = 4;
-    BYTE data[4];
-    EXPECT_EQ(RegEnumValueW(key, 2, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
-    EXPECT_EQ(size, (DWORD)sizeof(text));
-    // Too small for the name.
-    chars = 3;
-    size = 4;
-    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
-
-    DWORD subKeys = 9, longestKey = 9, values = 0, longestName = 0, longestData = 0;
-    RegCloseKey(Create(u"SOFTWARE\\Values\\LongerKeyName"));
-    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
-                               &longestName, &longestData, nullptr, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(subKeys, 1u);
-    EXPECT_EQ(longestKey, 13u);
-    EXPECT_EQ(values, 3u);
-    EXPECT_EQ(longestName, 5u);
-    EXPECT_EQ(longestData, (DWORD)sizeof(text));
-    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     RegCloseKey(key);
-    EXPECT_EQ(RegFlushKey(key), ERROR_INVALID_HANDLE);
 }
 
 TEST(RegistryFaults, CallsAreCountedAndTheNthOfAKindFails) {

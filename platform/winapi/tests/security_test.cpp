@@ -298,3 +298,29 @@ TEST_F(Security, TheWindowsFolderIsChangedByAdministratorsOnlyAndNewFilesHaveOwn
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServiceManager, OnlyAdministratorsAndSystemGetAllAccess) {
+    winapi_sim::ScopedRoot root;
+    for (Account account : {Account::Administrator, Account::System, Account::User}) {
+        ActAs as(account);
+        SetLastError(0);
+        SC_HANDLE all = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        EXPECT_EQ(all != nullptr, account != Account::User);
+        if (all == nullptr)
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+        else
+            EXPECT_TRUE(CloseServiceHandle(all));
+        // Everyone may connect and list the services.
+        SC_HANDLE connect =
+            OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+        ASSERT_NE(connect, nullptr);
+        EXPECT_TRUE(CloseServiceHandle(connect));
+        EXPECT_FALSE(CloseServiceHandle(connect));
+    }
+    EXPECT_EQ(OpenSCManagerW(WSTR("\\\\OTHER"), nullptr, SC_MANAGER_CONNECT), nullptr);
+    EXPECT_EQ(OpenSCManagerW(nullptr, WSTR("ServicesFailed"), SC_MANAGER_CONNECT), nullptr);
+}
+
+} // namespace

@@ -189,8 +189,30 @@ static int ControllerPortIndex(LPCWSTR name) {
     return -1;
 }
 
+// Visits the subkeys of an open key in enumeration order until a visit returns a message id;
+// an enumeration that ends in error is IDS_ERR_READ.
+typedef UINT (*SubkeyVisit)(LptSettingsState *state, LPCWSTR parent, LPCWSTR name);
+static UINT ForEachSubkey(HKEY key, LptSettingsState *state, LPCWSTR parent, SubkeyVisit visit) {
+    UINT id = 0;
+    for (DWORD i = 0; id == 0; i++) {
+        WCHAR name[SUBKEY_NAME_CHARS];
+        DWORD nameChars = SUBKEY_NAME_CHARS;
+        LSTATUS r = RegEnumKeyExW(key, i, name, &nameChars, NULL, NULL, NULL, NULL);
+        if (r == ERROR_NO_MORE_ITEMS)
+            break;
+        id = r == ERROR_SUCCESS ? visit(state, parent, name) : IDS_ERR_READ;
+    }
+    return id;
+}
+
+// One subkey of a ParallelController key: "0", "1" and "2" are the ports LPT1 to LPT3.
+static UINT VisitController(LptSettingsState *state, LPCWSTR controllerPath, LPCWSTR name) {
+    int index = ControllerPortIndex(name);
+    return index >= 0 ? DetectPort(controllerPath, name, &state->currentPorts[index]) : 0;
+}
+
 // The ports of one adapter's ParallelController key.
-static UINT DetectAdapterPorts(LptSettingsState *state, LPCWSTR adapter) {
+static UINT VisitAdapter(LptSettingsState *state, LPCWSTR, LPCWSTR adapter) {
     WCHAR adapterPath[KEY_PATH_CHARS * 2], controllerPath[KEY_PATH_CHARS * 2];
     HKEY controller;
     if (!JoinKeyPath(adapterPath, KEY_PATH_CHARS * 2, MULTIFUNCTION_ADAPTER_KEY, adapter) ||
@@ -198,21 +220,7 @@ static UINT DetectAdapterPorts(LptSettingsState *state, LPCWSTR adapter) {
         RegOpenKeyExW(HKEY_LOCAL_MACHINE, controllerPath, 0, KEY_ENUMERATE_SUB_KEYS, &controller) !=
             ERROR_SUCCESS)
         return 0; // an adapter without parallel controllers
-    UINT id = 0;
-    for (DWORD i = 0; id == 0; i++) {
-        WCHAR name[SUBKEY_NAME_CHARS];
-        DWORD nameChars = SUBKEY_NAME_CHARS;
-        LSTATUS r = RegEnumKeyExW(controller, i, name, &nameChars, NULL, NULL, NULL, NULL);
-        if (r == ERROR_NO_MORE_ITEMS)
-            break;
-        if (r != ERROR_SUCCESS) {
-            id = IDS_ERR_READ;
-            break;
-        }
-        int index = ControllerPortIndex(name);
-        if (index >= 0)
-            id = DetectPort(controllerPath, name, &state->currentPorts[index]);
-    }
+    UINT id = ForEachSubkey(controller, state, controllerPath, VisitController);
     RegCloseKey(controller);
     return id;
 }
@@ -224,15 +232,7 @@ UINT DetectParallelPorts(LptSettingsState *state) {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MULTIFUNCTION_ADAPTER_KEY, 0, KEY_ENUMERATE_SUB_KEYS, &adapters) !=
         ERROR_SUCCESS)
         return IDS_ERR_OPEN;
-    UINT id = 0;
-    for (DWORD i = 0; id == 0; i++) {
-        WCHAR name[SUBKEY_NAME_CHARS];
-        DWORD nameChars = SUBKEY_NAME_CHARS;
-        LSTATUS r = RegEnumKeyExW(adapters, i, name, &nameChars, NULL, NULL, NULL, NULL);
-        if (r == ERROR_NO_MORE_ITEMS)
-            break;
-        id = r == ERROR_SUCCESS ? DetectAdapterPorts(state, name) : IDS_ERR_READ;
-    }
+    UINT id = ForEachSubkey(adapters, state, MULTIFUNCTION_ADAPTER_KEY, VisitAdapter);
     RegCloseKey(adapters);
     return id;
 }

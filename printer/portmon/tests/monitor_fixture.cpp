@@ -3,9 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "lpt_machine.h"
 #include "port_list.h"
-
-#include <winapi_sim_hardware.h>
 
 std::string ReadHostFile(const std::u16string &windowsPath) {
     std::ifstream in(winapi_sim::HostPath(windowsPath), std::ios::binary);
@@ -58,18 +57,7 @@ void MonitorTest::DeleteValue(const std::u16string &value) {
 }
 
 void MonitorTest::PutParallelPortLpt2() {
-    using namespace winapi_sim;
-    PutParallelController(0, u"1", 0x278);
-    PnpNode other;
-    other.productId = EisaId("PNP0401");
-    other.resources = PnpItems().Irq(0x80).FixedIo(0x378, 8).End().End().End().bytes;
-    PutPnpBios(9, PnpBiosImage({other}));
-    PutHardwareKey(kResourceMapKey);
-    for (auto [name, value] : {std::pair{u"IOADDR", 0x278}, {u"IRQ", 7}, {u"DMA", 3}, {u"DMAON", 1}}) {
-        PutDword(std::u16string(u"LPT2_") + name, (DWORD)value);
-        PutDword(std::u16string(u"CHG2_") + name, (DWORD)value);
-    }
-    PutDword(u"CHG2_FLAGS", 0);
+    PutPlainLpt2();
 }
 
 bool MonitorTest::Attach() {

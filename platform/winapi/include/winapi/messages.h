@@ -42,6 +42,7 @@ typedef struct tagMSG {
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
 #define WM_KEYDOWN 0x0100
+#define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_CTLCOLORLISTBOX 0x0134

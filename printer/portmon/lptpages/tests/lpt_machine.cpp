@@ -19,6 +19,30 @@ winapi_sim::PnpNode ParallelNode(WORD base, WORD irqMask, BYTE dmaMask, bool ecp
     return node;
 }
 
+void PutProductValue(const std::u16string &name, DWORD value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, (LPCWSTR)name.c_str(), 0, REG_DWORD, (const BYTE *)&value, 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void PutPlainLpt2() {
+    winapi_sim::PutParallelController(0, u"1", 0x278);
+    winapi_sim::PutPnpBios(9, winapi_sim::PnpBiosImage({ParallelNode(0x378, 0x0080, 0x08)}));
+    winapi_sim::PutHardwareKey(winapi_sim::kResourceMapKey);
+    for (const char16_t *prefix : {u"LPT2_", u"CHG2_"}) {
+        std::u16string p(prefix);
+        PutProductValue(p + u"IOADDR", 0x278);
+        PutProductValue(p + u"IRQ", 7);
+        PutProductValue(p + u"DMA", 3);
+        PutProductValue(p + u"DMAON", 1);
+        PutProductValue(p + u"FLAGS", 0);
+    }
+}
+
 LptMachine::LptMachine() {
     HKEY key;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -68,9 +92,7 @@ void LptMachine::PutTyped(const std::u16string &name, DWORD type, const std::vec
 }
 
 void LptMachine::Put(const std::u16string &name, DWORD value) {
-    std::vector<BYTE> data(4);
-    std::memcpy(data.data(), &value, 4);
-    PutTyped(name, REG_DWORD, data);
+    PutProductValue(name, value);
 }
 
 std::optional<DWORD> LptMachine::Get(const std::u16string &name) {

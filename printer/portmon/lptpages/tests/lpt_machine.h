@@ -18,6 +18,12 @@
 // then empty possible and compatible blocks.
 winapi_sim::PnpNode ParallelNode(WORD base, WORD irqMask, BYTE dmaMask, bool ecp = true);
 
+// A value of the product key (created when missing).
+void PutProductValue(const std::u16string &name, DWORD value);
+// LPT2 at 0x278, which the PnP BIOS does not describe (it names a port at 0x378 only), with
+// IRQ 7, DMA 3 and DMA used both in use (LPT2_*) and pending (CHG2_*), and an empty resource map.
+void PutPlainLpt2();
+
 class LptMachine {
   public:
     LptMachine();

@@ -14,19 +14,6 @@ namespace {
 
 using namespace winapi_sim;
 
-// The ports of most tests: LPT2 at 0x278, which the PnP BIOS does not describe (it names a
-// port at 0x378 only), with IRQ 7 and DMA 3 in use.
-void PlainLpt2(LptMachine &m) {
-    m.Controller(0, u"1", 0x278);
-    m.PnpBios({ParallelNode(0x378, 0x0080, 0x08)});
-    m.InUse(2, 0x278, 7, 3, 1);
-    m.Put(u"CHG2_IOADDR", 0x278);
-    m.Put(u"CHG2_IRQ", 7);
-    m.Put(u"CHG2_DMA", 3);
-    m.Put(u"CHG2_DMAON", 1);
-    m.Put(u"CHG2_FLAGS", 0);
-}
-
 LptSettingsState *RunSheet(LptMachine &m, const std::vector<UserStep> &steps,
                            const LptSheetVariant *variant = &kMonitorSheet) {
     LptSettingsState *state = m.State(variant);
@@ -96,7 +83,7 @@ TEST(Sheet, WithoutAnyPortOnlyTheGeneralPage) {
 
 TEST(Sheet, ChangingIrqAndDmaWithAConflictAsksBeforeLeavingAndOkWritesThePendingValues) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     m.Claim(u"Loader\\Serial", u"\\Device\\Serial1.Raw", 5, -1);
     LptSettingsState *state =
         RunSheet(m, {SelectSheetPage(1), DoubleClickItem(IDC_RESOURCE_LIST, 1), PickEntry(IDC_IRQ_COMBO, 1),
@@ -135,7 +122,7 @@ TEST(Sheet, ChangingIrqAndDmaWithAConflictAsksBeforeLeavingAndOkWritesThePending
 
 TEST(Sheet, AFailedWriteOnOkTellsWhyAndClaimsNothing) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     LptSettingsState *state = m.State();
     ASSERT_EQ(LoadAndReconcileSettings(state), 0u);
     ResetUser();
@@ -196,7 +183,7 @@ TEST(Sheet, PnpPortsCannotChangeWhatTheBiosFixed) {
 
 TEST(Sheet, TheValueInUseIsNotSearchedAndNoneTurnsDmaOff) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     m.Claim(u"Loader\\Parallel", u"\\Device\\ParallelPort1.Raw", 7, 3); // the port's own claim
     LptSettingsState *state =
         RunSheet(m, {SelectSheetPage(1), ClickButton(IDC_CHANGE_BUTTON), PickEntry(IDC_IRQ_COMBO, 2),
@@ -215,7 +202,7 @@ TEST(Sheet, TheValueInUseIsNotSearchedAndNoneTurnsDmaOff) {
 
 TEST(Sheet, CancelKeepsOnlyWhatTheStartWrote) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     RunSheet(m, {SelectSheetPage(1), ClickButton(IDC_DMA_CHECK), ClickButton(IDCANCEL)});
     EXPECT_EQ(m.Get(u"CHG2_DMAON"), 1u);
     EXPECT_TRUE(MessageBoxes().empty());
@@ -223,7 +210,7 @@ TEST(Sheet, CancelKeepsOnlyWhatTheStartWrote) {
 
 TEST(Sheet, ContextHelpAndTheInformationDialog) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     RunSheet(m, {PressF1In(IDC_RETRY_EDIT), PressF1In(IDC_INFO_BUTTON), ClickButton(IDC_INFO_BUTTON),
                  ClickButton(IDOK), SelectSheetPage(1), PressF1In(IDC_DMA_CHECK), PressF1In(IDOK),
                  ClickButton(IDCANCEL)});
@@ -250,7 +237,7 @@ TEST(Sheet, ContextHelpAndTheInformationDialog) {
 
 TEST(Sheet, TheListIsPaintedWithTheSelectedNameHighlighted) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     ClearDrawCalls();
     RunSheet(m, {SelectSheetPage(1), PaintControl(IDC_RESOURCE_LIST), ClickButton(IDCANCEL)});
     auto calls = DrawCalls();
@@ -289,6 +276,31 @@ TEST(Sheet, TheListIsPaintedWithTheSelectedNameHighlighted) {
     EXPECT_EQ(DeviceContextsInUse(), 0);
 }
 
+TEST(Sheet, TheConflictListsAreBlackOnGrey) {
+    LptMachine m;
+    PutPlainLpt2();
+    ClearDrawCalls();
+    RunSheet(m, {SelectSheetPage(1), PaintControl(IDC_CONFLICT_LIST), ClickButton(IDC_CHANGE_BUTTON),
+                 PaintControl(IDC_CONFLICT_LIST), PaintControl(IDC_IRQ_COMBO), ClickButton(IDCANCEL),
+                 ClickButton(IDCANCEL)});
+    std::vector<DrawCall> fills, texts;
+    for (const DrawCall &c : DrawCalls())
+        (c.kind == DrawCall::FillRect ? fills : texts).push_back(c);
+    // The page's list and the IRQ dialog's: the sheet's grey brush, the text black on grey.
+    ASSERT_EQ(fills.size(), 2u);
+    for (const DrawCall &fill : fills) {
+        EXPECT_EQ(fill.windowId, IDC_CONFLICT_LIST);
+        EXPECT_EQ(fill.brushColor, RGB(192, 192, 192));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    for (const DrawCall &text : texts) {
+        EXPECT_EQ(text.text, Text(IDS_CONFLICT_NONE));
+        EXPECT_EQ(text.textColor, RGB(0, 0, 0));
+        EXPECT_EQ(text.bkColor, RGB(192, 192, 192));
+    }
+    EXPECT_EQ(GdiObjectsInUse(), 0) << "the brush is deleted with the sheet";
+}
+
 TEST(FitText, CutsCharacterByCharacterAndKeepsOne) {
     HDC dc = GetDC(nullptr);
     struct Case {
@@ -320,7 +332,7 @@ TEST(FitText, CutsCharacterByCharacterAndKeepsOne) {
 
 TEST(SettingsProgramSheet, TheSecondDmaOptionFollowsTheFirst) {
     LptMachine m;
-    PlainLpt2(m);
+    PutPlainLpt2();
     HKEY key;
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth\\VORTA YV Printer Port"), 0,
                   KEY_SET_VALUE, &key);

@@ -1,0 +1,6 @@
+#define IDD_CONTROLS 500
+#define IDC_CHECK 501
+#define IDC_COMBO 502
+#define IDC_LIST 503
+#define IDC_EDIT 504
+#define IDC_BUTTON 505

@@ -1,0 +1,4 @@
+#define IDD_PAGE 600
+#define IDD_LIST_PAGE 601
+#define IDC_PAGE_LABEL 602
+#define IDC_PAGE_LIST 603
