@@ -4,7 +4,10 @@
 // before, but for the driver's event-log source and the maker's empty key.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <winapi_sim.h>
+#include <winapi_sim_hardware.h>
 #include <winapi_sim_machine.h>
 #include <winapi_sim_security.h>
 #include <winapi_sim_spooler.h>
@@ -51,6 +54,13 @@ std::string PrintToFileThroughTheSpooler(const std::u16string &outputFile) {
 TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
     winapi_sim::ScopedRoot machine;
     PrepareMachine();
+    // A parallel port at 0x378 that the PnP BIOS gives IRQ 7, for the settings program.
+    winapi_sim::PutParallelController(0, u"1", 0x378);
+    winapi_sim::PnpNode port;
+    port.productId = winapi_sim::EisaId("PNP0401");
+    port.resources = winapi_sim::PnpItems().Irq(0x80).FixedIo(0x378, 8).End().End().End().bytes;
+    winapi_sim::PutPnpBios(9, winapi_sim::PnpBiosImage({port}));
+    winapi_sim::PutHardwareKey(winapi_sim::kResourceMapKey);
     PutInstallFolder({true, true, false}); // the monitor and the help file come compressed
     RegistrySnapshot before = TakeRegistrySnapshot();
 
@@ -66,7 +76,7 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
     // The spooler loads the installed monitor and prints.
     EXPECT_EQ(PrintToFileThroughTheSpooler(u"C:\\Jobs\\receipt.prn"), "VORTA receipt\r\n");
 
-    // The settings program, as installed, runs for the administrator; the user closes it.
+    // The settings program, as installed, runs for the administrator; the user closes its sheet.
     std::filesystem::path settings = winapi_sim::HostPath(u"C:\\WINNT\\system32\\VKWPEX00.EXE");
     std::filesystem::permissions(settings, std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
@@ -74,8 +84,10 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
     winapi_sim::ScriptProgramUser({winapi_sim::CloseWindow()});
     int status = std::system(("'" + settings.string() + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the sheet was shown";
     winapi_sim::ProgramRecords shown = winapi_sim::ReadProgramRecords();
-    EXPECT_FALSE(shown.sheets.empty() && shown.boxes.empty()) << "it showed its sheet or why it could not";
+    ASSERT_EQ(shown.sheets.size(), 1u);
+    EXPECT_EQ(shown.sheets[0].pages.size(), 2u) << "the general page and LPT1's";
 #endif
 
     // The uninstaller, answered Yes.
