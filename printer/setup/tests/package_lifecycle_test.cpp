@@ -80,7 +80,6 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
     std::filesystem::path settings = winapi_sim::HostPath(u"C:\\WINNT\\system32\\VKWPEX00.EXE");
     std::filesystem::permissions(settings, std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
-#ifdef VKWPEX00_BUILT
     winapi_sim::ScriptProgramUser({winapi_sim::CloseWindow()});
     int status = std::system(("'" + settings.string() + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status));
@@ -88,7 +87,6 @@ TEST(PackageLifecycle, InstallPrintConfigureUninstallLeavesTheMachineAsItWas) {
     winapi_sim::ProgramRecords shown = winapi_sim::ReadProgramRecords();
     ASSERT_EQ(shown.sheets.size(), 1u);
     EXPECT_EQ(shown.sheets[0].pages.size(), 2u) << "the general page and LPT1's";
-#endif
 
     // The uninstaller, answered Yes.
     EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
