@@ -31,10 +31,12 @@ const std::u16string kLocalPort = u"SYSTEM\\CurrentControlSet\\Control\\Print\\M
 const std::u16string kSystem = u"C:\\WINNT\\system32\\";
 
 std::vector<BYTE> Blob(FILETIME time, const std::vector<uint8_t> &file) {
-    std::vector<BYTE> blob(8);
+    // Sized once and filled (GCC 12 misreads a vector insert after a small start).
+    std::vector<BYTE> blob(8 + file.size());
     std::memcpy(blob.data(), &time.dwLowDateTime, 4);
     std::memcpy(blob.data() + 4, &time.dwHighDateTime, 4);
-    blob.insert(blob.end(), file.begin(), file.end());
+    if (!file.empty())
+        std::memcpy(blob.data() + 8, file.data(), file.size());
     return blob;
 }
 

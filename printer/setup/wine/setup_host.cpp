@@ -16,7 +16,7 @@ static int reports = 0;
 
 static LRESULT CALLBACK SetupWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETUP_RESULT) {
-        std::printf("report=%u,%ld\n", static_cast<unsigned>(wParam), static_cast<long>(lParam));
+        std::printf("report=%u,%d\n", static_cast<unsigned>(wParam), static_cast<int>(lParam));
         ++reports;
         return 0;
     }
@@ -41,7 +41,7 @@ static int Finish(PROCESS_INFORMATION *process) {
     }
     CloseHandle(process->hThread);
     CloseHandle(process->hProcess);
-    std::printf("exit=%lu\n", static_cast<unsigned long>(code));
+    std::printf("exit=%u\n", static_cast<unsigned>(code));
     return static_cast<int>(code);
 }
 
@@ -57,8 +57,8 @@ static int Install(const char *program) {
     if (window == nullptr)
         return 93;
     PROCESS_INFORMATION process;
-    std::string line = std::string("\"") + program + "\" /W32:" +
-                       std::to_string(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
+    std::string line =
+        std::string("\"") + program + "\" /W32:" + std::to_string(reinterpret_cast<ULONG_PTR>(window));
     if (!Start(line, &process))
         return 94;
     // The report comes while the installer runs or just before it ends.
