@@ -1,6 +1,7 @@
 #include "link/byte_pacing.h"
 
 #include "link/legacy_numbers.h"
+#include "link/timing.h"
 
 #include <cmath>
 
@@ -29,7 +30,9 @@ std::optional<int32_t> byte_delay_loops_for(std::string_view settings, int32_t l
     float factor = 1.0f;
     if (baud_error < 0)
         factor = 1.0f + 0.2f * std::fabs(baud_error + 1.0f);
-    const double loops = static_cast<double>(loops_per_ms) / baud * 6000.0 * static_cast<double>(factor);
+    // Passes per ms x the gap's milliseconds (bits / baud x 1000).
+    const double loops = static_cast<double>(loops_per_ms) / baud * (timing::kPacedByteGapBits * 1000.0) *
+                         static_cast<double>(factor);
     return saturatedInt32(static_cast<double>(roundHalfEven(loops)));
 }
 

@@ -239,7 +239,7 @@ PortError CommControl::setOutBufferCount(int count) {
 bool CommControl::drain_output() {
     if (!port_.isOpen())
         return true;
-    const int rate = baud() > 0 ? baud() : timing::kDrainRateWithoutSettings;
+    const int rate = baud() > 0 ? baud() : timing::kDrainBaudWithoutSettings;
     // Twice the time the queued bytes need on the wire, plus a margin.
     const int64_t budget_us = std::min<int64_t>(
         timing::kDrainLimitUs, timing::kDrainMarginUs + 2 * line_time_us(OutBufferCount(), rate));

@@ -1,7 +1,7 @@
 // Every answer time-out, pause and count of tries the tool keeps, in one place. The chip's boot
 // loader, the ISP DEMO program and the offline board were all timed against these values; change
-// one only with the peer it serves in mind. Each name ends in its unit (Ms, Us) or counts tries,
-// sends, cycles or steps.
+// one only with the peer it serves in mind. Each name ends in its unit (Ms, Us, Bits, Loops, Baud,
+// Passes) or counts tries, sends, calls, cycles or steps.
 //
 // Two answer times are not constants but tables of the line: a program frame's answer time by chip
 // clock and rate (answerTimeoutMs, link/program_frames.h) and the ISP DEMO probe wait by rate
@@ -41,7 +41,7 @@ inline constexpr int64_t kQueueLongestNapMs = 1000;
 // queue that has not drained by then is thrown away.
 inline constexpr int64_t kDrainMarginUs = 100000;
 inline constexpr int64_t kDrainLimitUs = 5000000;
-inline constexpr int kDrainRateWithoutSettings = 1200; // baud assumed when the settings name none
+inline constexpr int kDrainBaudWithoutSettings = 1200; // assumed when the settings name no rate
 // It sleeps about as long as the queue still needs, waking this much early, and looks again at
 // least every kDrainLongestSleepUs.
 inline constexpr int64_t kDrainWakeEarlyUs = 50;
@@ -52,6 +52,9 @@ inline constexpr int64_t kDrainLongestSleepUs = 500;
 inline constexpr int kPortOpenTries = 3;  // open_port: opens until the port reports open
 inline constexpr int kPortCloseTries = 3; // close_port
 inline constexpr int kExitCloseTries = 2; // close_port_on_exit, after close_port at unload
+// The gap before each paced program-frame byte, in bit times at the line rate (six bit times are
+// about 52 us at 115200 baud), stretched when the chip's real rate lies below the nominal one.
+inline constexpr double kPacedByteGapBits = 6;
 // send_sum's busy-loop passes before the sum byte (send_byte pauses on Timer6 instead).
 inline constexpr int64_t kSumPauseLoops = 1001;
 // Passes of the empty loop calibrate_cpu_loop times at start-up (it runs one more).

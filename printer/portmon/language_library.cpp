@@ -3,6 +3,11 @@
 #include <language_file_names.h>
 
 #include "port_list.h"
+#include "shared_semaphores.h"
+
+HANDLE OpenLanguageSemaphore(void) {
+    return OpenOrCreateSharedSemaphore(WSTR("ZQNYVRES"));
+}
 
 // The full path of the language library: system folder, "\", the name for the user's language.
 static BOOL LanguageLibraryPath(LPWSTR path, LPWSTR name) {

@@ -4,6 +4,11 @@
 
 #include "monitor_state.h"
 
+// Opens the language-DLL semaphore for waiting and releasing, or creates it with the shared
+// semaphores' descriptor, so that the monitor loaded by another process or account opens it
+// too. NULL with the last error when neither is possible.
+HANDLE OpenLanguageSemaphore(void);
+
 // The job path's pair: count a user and load the library if none is loaded; FALSE when it
 // cannot be loaded (langModule stays null, the user is not counted).
 BOOL UseLanguageLibrary(void);

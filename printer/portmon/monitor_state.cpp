@@ -1,6 +1,7 @@
 #include "monitor_state.h"
 
 #include "help_hook.h"
+#include "language_library.h"
 #include "lptio_request.h"
 #include "port_list.h"
 
@@ -22,9 +23,7 @@ BOOL MonitorProcessAttach(HINSTANCE module) {
     InitializePortListLock();
     if (!AllocateHelpHookSlot())
         return FALSE;
-    g_monitor.langSemaphore = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, WSTR("ZQNYVRES"));
-    if (g_monitor.langSemaphore == NULL)
-        g_monitor.langSemaphore = CreateSemaphoreW(NULL, 1, 1, WSTR("ZQNYVRES"));
+    g_monitor.langSemaphore = OpenLanguageSemaphore();
     if (g_monitor.langSemaphore == NULL) {
         FreeHelpHookSlot();
         return FALSE;

@@ -344,13 +344,43 @@ FILETIME LastWriteTime(const fs::path &folder) {
     return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
 }
 
-// What a call on an open key does first, with the registry lock held: the key's folder, and
-// the rights the call needs of the handle.
-LSTATUS KeyFolderFor(HKEY hKey, REGSAM needed, fs::path *folder) {
+// The subkey a call names below an open key.
+struct SubKeyTarget {
+    fs::path base;   // the open key's folder
+    REGSAM access;   // what its handle may do
+    bool machine;    // whether it is in a machine hive
+    fs::path folder; // the subkey's folder, which need not exist
+    bool exists;
+};
+
+// A call on an open key: counted (an injected fault ends it), run under the registry lock with
+// the handle checked for the rights the call needs; body(the key's folder) does the rest.
+template <typename Body> LSTATUS OnOpenKey(RegistryCall kind, HKEY hKey, REGSAM needed, Body body) {
+    if (LSTATUS fault = Counted(kind))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    fs::path folder;
     REGSAM access;
-    if (LSTATUS status = KeyStatus(hKey, folder, &access))
+    if (LSTATUS status = KeyStatus(hKey, &folder, &access))
         return status;
-    return (access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if ((access & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    return body(folder);
+}
+
+// A call that names a subkey of an open key: counted, under the registry lock; body(the subkey)
+// checks the rights and does the rest.
+template <typename Body> LSTATUS OnSubKey(RegistryCall kind, HKEY hKey, LPCWSTR subKey, Body body) {
+    if (LSTATUS fault = Counted(kind))
+        return fault;
+    std::lock_guard<std::recursive_mutex> guard(registryLock);
+    SubKeyTarget key;
+    if (LSTATUS status = KeyStatus(hKey, &key.base, &key.access, &key.machine))
+        return status;
+    key.folder = SubKeyFolder(key.base, subKey);
+    std::error_code ec;
+    key.exists = fs::is_directory(key.folder, ec);
+    return body(key);
 }
 
 } // namespace
@@ -377,56 +407,42 @@ bool StoreMachineValue(const fs::path &keyFolder, std::u16string_view name, DWOR
 
 extern "C" LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired,
                                         PHKEY phkResult) {
-    if (LSTATUS fault = Counted(RegistryCall::Open))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path base;
-    REGSAM access, granted;
-    bool machine;
-    if (phkResult == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
-        return status;
-    fs::path folder = SubKeyFolder(base, lpSubKey);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return ERROR_FILE_NOT_FOUND;
-    if (!GrantKeyAccess(machine, samDesired, &granted) ||
-        ((granted & kWriteAccess) && IsHardwareFolder(folder)))
-        return ERROR_ACCESS_DENIED;
-    *phkResult = NewKey(folder, granted, machine);
-    return ERROR_SUCCESS;
+    return OnSubKey(RegistryCall::Open, hKey, lpSubKey, [&](SubKeyTarget &key) -> LSTATUS {
+        if (phkResult == nullptr)
+            return ERROR_INVALID_HANDLE;
+        if (!key.exists)
+            return ERROR_FILE_NOT_FOUND;
+        REGSAM granted;
+        if (!GrantKeyAccess(key.machine, samDesired, &granted) ||
+            ((granted & kWriteAccess) && IsHardwareFolder(key.folder)))
+            return ERROR_ACCESS_DENIED;
+        *phkResult = NewKey(key.folder, granted, key.machine);
+        return ERROR_SUCCESS;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD,
                                           REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
                                           LPDWORD lpdwDisposition) {
-    if (LSTATUS fault = Counted(RegistryCall::Open))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path base;
-    REGSAM access, granted;
-    bool machine;
-    if (phkResult == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
-        return status;
-    fs::path folder = SubKeyFolder(base, lpSubKey);
-    std::error_code ec;
-    bool existed = fs::is_directory(folder, ec);
-    if (!GrantKeyAccess(machine, samDesired, &granted))
-        return ERROR_ACCESS_DENIED;
-    if (IsHardwareFolder(folder) && (!existed || (granted & kWriteAccess)))
-        return ERROR_ACCESS_DENIED;
-    // A new key needs the right to create subkeys of the key it is made under.
-    if (!existed && (!(access & KEY_CREATE_SUB_KEY) || (machine && !CallerMayChangeMachineKeys())))
-        return ERROR_ACCESS_DENIED;
-    if (!existed && !CreateParts(base, PathParts(lpSubKey), &folder))
-        return ERROR_ACCESS_DENIED;
-    if (lpdwDisposition)
-        *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *phkResult = NewKey(folder, granted, machine);
-    return ERROR_SUCCESS;
+    return OnSubKey(RegistryCall::Open, hKey, lpSubKey, [&](SubKeyTarget &key) -> LSTATUS {
+        if (phkResult == nullptr)
+            return ERROR_INVALID_HANDLE;
+        REGSAM granted;
+        if (!GrantKeyAccess(key.machine, samDesired, &granted))
+            return ERROR_ACCESS_DENIED;
+        if (IsHardwareFolder(key.folder) && (!key.exists || (granted & kWriteAccess)))
+            return ERROR_ACCESS_DENIED;
+        // A new key needs the right to create subkeys of the key it is made under.
+        if (!key.exists &&
+            (!(key.access & KEY_CREATE_SUB_KEY) || (key.machine && !CallerMayChangeMachineKeys())))
+            return ERROR_ACCESS_DENIED;
+        if (!key.exists && !CreateParts(key.base, PathParts(lpSubKey), &key.folder))
+            return ERROR_ACCESS_DENIED;
+        if (lpdwDisposition)
+            *lpdwDisposition = key.exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+        *phkResult = NewKey(key.folder, granted, key.machine);
+        return ERROR_SUCCESS;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey) {
@@ -442,119 +458,93 @@ extern "C" LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
-    if (LSTATUS fault = Counted(RegistryCall::Read))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
-        return status;
-    std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    if (lpType)
-        *lpType = v->type;
-    if (lpData != nullptr && lpcbData == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    return CopyData(*v, lpData, lpcbData);
+    return OnOpenKey(RegistryCall::Read, hKey, KEY_QUERY_VALUE, [&](const fs::path &folder) -> LSTATUS {
+        std::optional<StoredValue> v = ReadValue(ValueFile(folder, lpValueName));
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (lpType)
+            *lpType = v->type;
+        if (lpData != nullptr && lpcbData == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        return CopyData(*v, lpData, lpcbData);
+    });
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
                                          const BYTE *lpData, DWORD cbData) {
-    if (LSTATUS fault = Counted(RegistryCall::Write))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
-        return status;
-    std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
-    return WriteValue(folder, name, dwType, lpData, cbData) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return OnOpenKey(RegistryCall::Write, hKey, KEY_SET_VALUE, [&](const fs::path &folder) -> LSTATUS {
+        std::u16string_view name = lpValueName ? View(lpValueName) : std::u16string_view();
+        return WriteValue(folder, name, dwType, lpData, cbData) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    if (LSTATUS fault = Counted(RegistryCall::Delete))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_SET_VALUE, &folder))
-        return status;
-    std::error_code ec;
-    return fs::remove(ValueFile(folder, lpValueName), ec) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return OnOpenKey(RegistryCall::Delete, hKey, KEY_SET_VALUE, [&](const fs::path &folder) -> LSTATUS {
+        std::error_code ec;
+        return fs::remove(ValueFile(folder, lpValueName), ec) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-    if (LSTATUS fault = Counted(RegistryCall::Delete))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path base;
-    REGSAM access;
-    bool machine;
-    if (LSTATUS status = KeyStatus(hKey, &base, &access, &machine))
-        return status;
-    fs::path folder = SubKeyFolder(base, lpSubKey);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return ERROR_FILE_NOT_FOUND;
-    // Deleting asks for DELETE on the key itself.
-    if (IsHardwareFolder(folder) || (machine && !CallerMayChangeMachineKeys()))
-        return ERROR_ACCESS_DENIED;
-    for (const auto &entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_directory())
-            return ERROR_ACCESS_DENIED; // a key with subkeys cannot be deleted
-    }
-    fs::remove_all(folder, ec);
-    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    return OnSubKey(RegistryCall::Delete, hKey, lpSubKey, [&](SubKeyTarget &key) -> LSTATUS {
+        if (!key.exists)
+            return ERROR_FILE_NOT_FOUND;
+        // Deleting asks for DELETE on the key itself.
+        if (IsHardwareFolder(key.folder) || (key.machine && !CallerMayChangeMachineKeys()))
+            return ERROR_ACCESS_DENIED;
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(key.folder, ec)) {
+            if (entry.is_directory())
+                return ERROR_ACCESS_DENIED; // a key with subkeys cannot be deleted
+        }
+        fs::remove_all(key.folder, ec);
+        return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
                                         LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-    if (LSTATUS fault = Counted(RegistryCall::EnumKey))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_ENUMERATE_SUB_KEYS, &folder))
-        return status;
-    if (lpName == nullptr || lpcchName == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    std::vector<fs::path> keys = SubKeys(folder);
-    if (dwIndex >= keys.size())
-        return ERROR_NO_MORE_ITEMS;
-    std::u16string name = KeyName(keys[dwIndex]);
-    if (name.size() >= *lpcchName)
-        return ERROR_MORE_DATA;
-    std::copy(name.begin(), name.end(), lpName);
-    lpName[name.size()] = 0;
-    *lpcchName = (DWORD)name.size();
-    if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
-        lpClass[0] = 0;
-    if (lpcchClass != nullptr)
-        *lpcchClass = 0;
-    if (lpftLastWriteTime != nullptr)
-        *lpftLastWriteTime = LastWriteTime(keys[dwIndex]);
-    return ERROR_SUCCESS;
+    auto nth = [&](const fs::path &folder) -> LSTATUS {
+        if (lpName == nullptr || lpcchName == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        std::vector<fs::path> keys = SubKeys(folder);
+        if (dwIndex >= keys.size())
+            return ERROR_NO_MORE_ITEMS;
+        std::u16string name = KeyName(keys[dwIndex]);
+        if (name.size() >= *lpcchName)
+            return ERROR_MORE_DATA;
+        std::copy(name.begin(), name.end(), lpName);
+        lpName[name.size()] = 0;
+        *lpcchName = (DWORD)name.size();
+        if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
+            lpClass[0] = 0;
+        if (lpcchClass != nullptr)
+            *lpcchClass = 0;
+        if (lpftLastWriteTime != nullptr)
+            *lpftLastWriteTime = LastWriteTime(keys[dwIndex]);
+        return ERROR_SUCCESS;
+    };
+    return OnOpenKey(RegistryCall::EnumKey, hKey, KEY_ENUMERATE_SUB_KEYS, nth);
 }
 
 extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                                         LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-    if (LSTATUS fault = Counted(RegistryCall::Read))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
-        return status;
-    if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
-        return ERROR_INVALID_PARAMETER;
-    std::vector<StoredValue> values = Values(folder);
-    if (dwIndex >= values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const StoredValue &v = values[dwIndex];
-    if (v.name.size() >= *lpcchValueName)
-        return ERROR_MORE_DATA;
-    std::copy(v.name.begin(), v.name.end(), lpValueName);
-    lpValueName[v.name.size()] = 0;
-    *lpcchValueName = (DWORD)v.name.size();
-    if (lpType)
-        *lpType = v.type;
-    return CopyData(v, lpData, lpcbData);
+    return OnOpenKey(RegistryCall::Read, hKey, KEY_QUERY_VALUE, [&](const fs::path &folder) -> LSTATUS {
+        if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
+            return ERROR_INVALID_PARAMETER;
+        std::vector<StoredValue> values = Values(folder);
+        if (dwIndex >= values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const StoredValue &v = values[dwIndex];
+        if (v.name.size() >= *lpcchValueName)
+            return ERROR_MORE_DATA;
+        std::copy(v.name.begin(), v.name.end(), lpValueName);
+        lpValueName[v.name.size()] = 0;
+        *lpcchValueName = (DWORD)v.name.size();
+        if (lpType)
+            *lpType = v.type;
+        return CopyData(v, lpData, lpcbData);
+    });
 }
 
 extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
@@ -562,48 +552,40 @@ extern "C" LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
                                            LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                            LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                            LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
-    if (LSTATUS fault = Counted(RegistryCall::QueryInfo))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    if (LSTATUS status = KeyFolderFor(hKey, KEY_QUERY_VALUE, &folder))
-        return status;
-    std::vector<fs::path> keys = SubKeys(folder);
-    std::vector<StoredValue> values = Values(folder);
-    DWORD longestKey = 0, longestName = 0, longestData = 0;
-    for (const fs::path &k : keys)
-        longestKey = std::max(longestKey, (DWORD)KeyName(k).size());
-    for (const StoredValue &v : values) {
-        longestName = std::max(longestName, (DWORD)v.name.size());
-        longestData = std::max(longestData, (DWORD)v.data.size());
-    }
-    if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
-        lpClass[0] = 0;
-    if (lpcchClass)
-        *lpcchClass = 0;
-    if (lpcSubKeys)
-        *lpcSubKeys = (DWORD)keys.size();
-    if (lpcbMaxSubKeyLen)
-        *lpcbMaxSubKeyLen = longestKey;
-    if (lpcbMaxClassLen)
-        *lpcbMaxClassLen = 0;
-    if (lpcValues)
-        *lpcValues = (DWORD)values.size();
-    if (lpcbMaxValueNameLen)
-        *lpcbMaxValueNameLen = longestName;
-    if (lpcbMaxValueLen)
-        *lpcbMaxValueLen = longestData;
-    if (lpcbSecurityDescriptor)
-        *lpcbSecurityDescriptor = 0;
-    if (lpftLastWriteTime)
-        *lpftLastWriteTime = LastWriteTime(folder);
-    return ERROR_SUCCESS;
+    return OnOpenKey(RegistryCall::QueryInfo, hKey, KEY_QUERY_VALUE, [&](const fs::path &folder) -> LSTATUS {
+        std::vector<fs::path> keys = SubKeys(folder);
+        std::vector<StoredValue> values = Values(folder);
+        DWORD longestKey = 0, longestName = 0, longestData = 0;
+        for (const fs::path &k : keys)
+            longestKey = std::max(longestKey, (DWORD)KeyName(k).size());
+        for (const StoredValue &v : values) {
+            longestName = std::max(longestName, (DWORD)v.name.size());
+            longestData = std::max(longestData, (DWORD)v.data.size());
+        }
+        if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0)
+            lpClass[0] = 0;
+        if (lpcchClass)
+            *lpcchClass = 0;
+        if (lpcSubKeys)
+            *lpcSubKeys = (DWORD)keys.size();
+        if (lpcbMaxSubKeyLen)
+            *lpcbMaxSubKeyLen = longestKey;
+        if (lpcbMaxClassLen)
+            *lpcbMaxClassLen = 0;
+        if (lpcValues)
+            *lpcValues = (DWORD)values.size();
+        if (lpcbMaxValueNameLen)
+            *lpcbMaxValueNameLen = longestName;
+        if (lpcbMaxValueLen)
+            *lpcbMaxValueLen = longestData;
+        if (lpcbSecurityDescriptor)
+            *lpcbSecurityDescriptor = 0;
+        if (lpftLastWriteTime)
+            *lpftLastWriteTime = LastWriteTime(folder);
+        return ERROR_SUCCESS;
+    });
 }
 
 extern "C" LSTATUS WINAPI RegFlushKey(HKEY hKey) {
-    if (LSTATUS fault = Counted(RegistryCall::Flush))
-        return fault;
-    std::lock_guard<std::recursive_mutex> guard(registryLock);
-    fs::path folder;
-    return KeyFolderFor(hKey, 0, &folder);
+    return OnOpenKey(RegistryCall::Flush, hKey, 0, [](const fs::path &) -> LSTATUS { return ERROR_SUCCESS; });
 }

@@ -8,11 +8,53 @@
 
 #include <language_resource_ids.h>
 
+#include "language_library.h"
 #include "port_list.h"
 
 namespace {
 
 using winapi_sim::Account;
+
+// The calling thread, a normal user holding a handle of a shared semaphore, can neither
+// change its DACL nor open or create it for more than waiting and releasing.
+void ExpectTheUserCannotTakeItOver(HANDLE handle, const std::u16string &name) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    ASSERT_EQ(winapi_sim::ThreadAccount(), Account::User);
+    SECURITY_DESCRIPTOR open;
+    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+    EXPECT_FALSE(SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, &open));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    for (DWORD rights : {(DWORD)WRITE_DAC, (DWORD)WRITE_OWNER, (DWORD)SEMAPHORE_ALL_ACCESS}) {
+        EXPECT_EQ(OpenSemaphoreW(rights, FALSE, (LPCWSTR)name.c_str()), nullptr) << std::hex << rights;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 1, (LPCWSTR)name.c_str()), nullptr)
+        << "creating asks for every right";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(winapi_sim::SemaphoreSecurity(name), kSharedSemaphoreSecurity);
+}
+
+// The spooler loads the monitor as SYSTEM and so creates the language-DLL semaphore; the
+// monitor loaded by another process, an administrator's or a user's, opens it to wait and
+// release and can do nothing more with it.
+TEST_F(MonitorTest, OtherAccountsShareTheLanguageSemaphoreTheSpoolerCreated) {
+    ASSERT_TRUE(Attach());
+    EXPECT_EQ(winapi_sim::SemaphoreSecurity(u"ZQNYVRES"), kSharedSemaphoreSecurity);
+    for (Account other : {Account::Administrator, Account::User}) {
+        winapi_sim::ActAs as(other);
+        HANDLE h = OpenLanguageSemaphore();
+        ASSERT_NE(h, nullptr) << winapi_sim::AccountSid(other) << " error " << GetLastError();
+        EXPECT_EQ(WaitForSingleObject(h, 0), (DWORD)WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(g_monitor.langSemaphore, 0), (DWORD)WAIT_TIMEOUT) << "one semaphore";
+        EXPECT_TRUE(ReleaseSemaphore(h, 1, nullptr));
+        if (other == Account::User)
+            ExpectTheUserCannotTakeItOver(h, u"ZQNYVRES");
+        CloseHandle(h);
+    }
+    EXPECT_EQ(WaitForSingleObject(g_monitor.langSemaphore, 0), (DWORD)WAIT_OBJECT_0);
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, nullptr);
+}
 
 // The jobs of these tests come from a normal user.
 class UserClientTest : public MonitorTest {
@@ -33,8 +75,7 @@ TEST_F(UserClientTest, FirstUserOfTheProcessPrintsThroughLptComAndFile) {
     HANDLE lpt = Open(u"LPT1:");
     ASSERT_NE(lpt, nullptr) << GetLastError();
     for (const char16_t *name : {u"ZQNPOS1Ex", u"ZQNPOS2Ex", u"ZQNPOS3Ex"})
-        EXPECT_EQ(winapi_sim::SemaphoreSecurity(name),
-                  "O:SYD:(A;;0x100002;;;WD)(A;;0x1f0003;;;SY)(A;;0x1f0003;;;BA)");
+        EXPECT_EQ(winapi_sim::SemaphoreSecurity(name), kSharedSemaphoreSecurity);
     EXPECT_EQ(winapi_sim::ThreadAccount(), Account::User) << "back in the client's context";
     ASSERT_TRUE(Start(lpt));
     DWORD n = 0;
@@ -75,19 +116,8 @@ TEST_F(UserClientTest, UserCannotChangeThePortSemaphoresDacl) {
     HANDLE h = Open(u"LPT1:");
     ASSERT_NE(h, nullptr);
 
-    SECURITY_DESCRIPTOR open;
-    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-    EXPECT_FALSE(SetKernelObjectSecurity(g_monitor.portSemaphores[0], DACL_SECURITY_INFORMATION, &open));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-    for (DWORD rights : {(DWORD)WRITE_DAC, (DWORD)WRITE_OWNER, (DWORD)SEMAPHORE_ALL_ACCESS}) {
-        EXPECT_EQ(OpenSemaphoreW(rights, FALSE, WSTR("ZQNPOS1Ex")), nullptr) << std::hex << rights;
-        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-    }
-    EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 1, WSTR("ZQNPOS2Ex")), nullptr) << "creating asks for every right";
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-    EXPECT_EQ(winapi_sim::SemaphoreSecurity(u"ZQNPOS1Ex"),
-              "O:SYD:(A;;0x100002;;;WD)(A;;0x1f0003;;;SY)(A;;0x1f0003;;;BA)");
+    ExpectTheUserCannotTakeItOver(g_monitor.portSemaphores[0], u"ZQNPOS1Ex");
+    ExpectTheUserCannotTakeItOver(g_monitor.portSemaphores[1], u"ZQNPOS2Ex");
 
     // Waiting and releasing is all a job needs.
     ASSERT_TRUE(Start(h));

@@ -66,8 +66,7 @@ TEST_F(MonitorTest, OpenPortDefinesTheRawDeviceAndGuardsThePortsWithRestrictedSe
     EXPECT_EQ(winapi_sim::DosDeviceTargets(u"NONSPOOLED_LPT1"),
               std::vector<std::u16string>{u"\\Device\\ParallelPort0"});
     for (const char16_t *name : {u"ZQNPOS1Ex", u"ZQNPOS2Ex", u"ZQNPOS3Ex"})
-        EXPECT_EQ(winapi_sim::SemaphoreSecurity(name),
-                  "O:SYD:(A;;0x100002;;;WD)(A;;0x1f0003;;;SY)(A;;0x1f0003;;;BA)");
+        EXPECT_EQ(winapi_sim::SemaphoreSecurity(name), kSharedSemaphoreSecurity);
     ClosePort(h);
 }
 

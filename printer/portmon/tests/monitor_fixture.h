@@ -62,6 +62,12 @@ class MonitorTest : public ::testing::Test {
     bool attached_ = false;
 };
 
+// The owner and DACL that the spooler gives the semaphores it shares with other processes
+// (ZQNYVRES, ZQNPOS1Ex..ZQNPOS3Ex): everyone may wait and release, SYSTEM and Administrators
+// may do everything.
+inline const char *const kSharedSemaphoreSecurity =
+    "O:SYD:(A;;0x100002;;;WD)(A;;0x1f0003;;;SY)(A;;0x1f0003;;;BA)";
+
 // The bytes of a file of the simulated machine.
 std::string ReadHostFile(const std::u16string &windowsPath);
 // The help a dialog of the monitor asked for: contextCalls times "WINDOWS.HLP>proc4" at the

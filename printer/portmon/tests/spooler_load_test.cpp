@@ -52,8 +52,9 @@ TEST_F(SpoolerTest, TheSpoolerGetsTheNt4TableAndOnlyTwoExports) {
     ASSERT_GT(LoadStringW(loaded_.module, 307, text, 64), 0);
     EXPECT_EQ(std::u16string((const char16_t *)text), u"Local Monitor");
     EXPECT_NE(FindResourceW(loaded_.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)), nullptr);
-    // The language-DLL semaphore lives while the library is loaded.
-    EXPECT_TRUE(winapi_sim::SemaphoreExists(u"ZQNYVRES"));
+    // The language-DLL semaphore lives while the library is loaded, open to the monitor in
+    // other processes.
+    EXPECT_EQ(winapi_sim::SemaphoreSecurity(u"ZQNYVRES"), kSharedSemaphoreSecurity);
     Unload();
     EXPECT_FALSE(winapi_sim::SemaphoreExists(u"ZQNYVRES"));
 }
