@@ -20,6 +20,7 @@ function(qvx_add_conformance area source)
     qvx_add_wine_test(NAME wine.conformance.${area} COMMAND ${name})
   else()
     target_link_libraries(${name} PRIVATE winapi_internals) # the layer's UTF-8 conversions
+    target_compile_definitions(${name} PRIVATE CONFORMANCE_MODULE_DIR="${QVX_MODULE_DIR}")
     add_test(NAME conformance.${area} COMMAND ${name})
     set_tests_properties(conformance.${area} PROPERTIES LABELS conformance)
   endif()

@@ -57,38 +57,38 @@ static void UnloadIfUnused(BOOL clearHelpFile) {
     }
 }
 
-BOOL UseLanguageLibrary(void) {
+// Counts a user and loads the library when none is loaded; a failed load takes the user back.
+static BOOL UseLanguage(BOOL showError, BOOL withHelpFile) {
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     g_monitor.langUsers++;
-    BOOL ok = LoadLanguageModule(FALSE, FALSE);
+    BOOL ok = LoadLanguageModule(showError, withHelpFile);
     if (!ok)
         g_monitor.langUsers--;
     ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
     return ok;
+}
+
+// Takes a user back and frees the library when it was the last.
+static void ReleaseLanguage(BOOL clearHelpFile) {
+    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
+    if (g_monitor.langUsers > 0)
+        g_monitor.langUsers--;
+    UnloadIfUnused(clearHelpFile);
+    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+}
+
+BOOL UseLanguageLibrary(void) {
+    return UseLanguage(FALSE, FALSE);
 }
 
 void ReleaseLanguageLibrary(void) {
-    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
-    if (g_monitor.langUsers > 0)
-        g_monitor.langUsers--;
-    UnloadIfUnused(FALSE);
-    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+    ReleaseLanguage(FALSE);
 }
 
 BOOL UseLanguageLibraryForUi(BOOL withHelpFile) {
-    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
-    g_monitor.langUsers++;
-    BOOL ok = LoadLanguageModule(TRUE, withHelpFile);
-    if (!ok)
-        g_monitor.langUsers--;
-    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
-    return ok;
+    return UseLanguage(TRUE, withHelpFile);
 }
 
 void ReleaseLanguageLibraryForUi(BOOL withHelpFile) {
-    WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
-    if (g_monitor.langUsers > 0)
-        g_monitor.langUsers--;
-    UnloadIfUnused(withHelpFile);
-    ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+    ReleaseLanguage(withHelpFile);
 }

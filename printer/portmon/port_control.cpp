@@ -178,12 +178,7 @@ BOOL WINAPI SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS lpCTO, DWORD reserved) 
             return FALSE;
         return SetCommTimeouts(port->portHandle, lpCTO);
     }
-    DWORD wait = WaitPortSemaphore(port, g_monitor.portAllocTimeout);
-    if (wait == WAIT_TIMEOUT) {
-        SetLastError(ERROR_BUSY);
-        return FALSE;
-    }
-    if (wait != WAIT_OBJECT_0)
+    if (!TakePortSemaphore(port))
         return FALSE;
     port->timeouts = *lpCTO;
     BOOL driverTook = FALSE;

@@ -7,13 +7,15 @@ BOOL IsDriverPort(const PortEntry *port) {
     return port->lptIndex <= 2;
 }
 
-BOOL EnterPortPrologue(PortEntry *port, BOOL identify) {
+BOOL TakePortSemaphore(PortEntry *port) {
     DWORD wait = WaitPortSemaphore(port, g_monitor.portAllocTimeout);
-    if (wait == WAIT_TIMEOUT) {
+    if (wait == WAIT_TIMEOUT)
         SetLastError(ERROR_BUSY);
-        return FALSE;
-    }
-    if (wait != WAIT_OBJECT_0)
+    return wait == WAIT_OBJECT_0;
+}
+
+BOOL EnterPortPrologue(PortEntry *port, BOOL identify) {
+    if (!TakePortSemaphore(port))
         return FALSE;
     if (port->portHeld == 0 && port->driverHandle != INVALID_HANDLE_VALUE) {
         DWORD status = DrvAcquirePort(port);

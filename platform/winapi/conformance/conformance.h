@@ -43,10 +43,15 @@ WText FromUtf8(const std::string &text);
 WText ScratchFolder();
 // Creates a folder (and those above it) for a test's files: C:\qvxconf\<area>\name.
 WText MakeFolder(const char *name);
+// folder\name.
+WText In(const WText &folder, const char *name);
 // Software\QvxConformance\<area>: a key under HKEY_CURRENT_USER, absent when the area starts.
 WText ScratchKey();
 // The area's name, as the build gave it.
 const char *Area();
+// Puts a module the build made (a conformance module, "CONFTEST.DLL") at a path of the machine,
+// for the calls that read files; FALSE when it cannot.
+bool PlaceModule(const char *fileName, const WText &path);
 
 // ---- Reporting ----
 void Fail(const char *file, int line, const std::string &message);

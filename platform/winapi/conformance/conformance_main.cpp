@@ -119,6 +119,33 @@ WText MakeFolder(const char *name) {
     return path;
 }
 
+#if defined(_WIN32)
+bool PlaceModule(const char *fileName, const WText &path) {
+    // The modules are built beside the conformance programs.
+    WCHAR self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        return false;
+    }
+    WText folder(self, n);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    return CopyFileW((folder + Widen(fileName)).c_str(), path.c_str(), FALSE) != FALSE;
+}
+#else
+bool PlaceModule(const char *fileName, const WText &path) {
+    try {
+        winapi_sim::InstallModule(path, std::filesystem::path(CONFORMANCE_MODULE_DIR) / fileName);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+#endif
+
+WText In(const WText &folder, const char *name) {
+    return Concat(folder, Concat(Widen("\\"), FromUtf8(name)));
+}
+
 WText ScratchKey() {
     return Concat(Widen("Software\\QvxConformance\\"), Widen(CONFORMANCE_AREA));
 }

@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+using conformance::In;
 using conformance::ScratchFolder;
 using conformance::Text;
 using conformance::WText;
 
 namespace {
-
-WText In(const WText &folder, const char *name) {
-    return folder + conformance::FromUtf8(std::string("\\") + name);
-}
 
 WText Path(const char *name) {
     return In(ScratchFolder(), name);

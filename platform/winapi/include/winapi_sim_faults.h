@@ -1,6 +1,9 @@
 // Call counts and injected failures of the registry, win.ini and global memory, for tests.
-// Counts and faults are per process; a new ScopedRoot starts with none.
+// Counts and faults are per process (a program started by a test reports its counts through
+// RecordProgramCalls); a new ScopedRoot starts with none.
 #pragma once
+
+#include <map>
 
 #include <windows.h>
 
@@ -31,6 +34,17 @@ enum class ProfileCall {
 int ProfileCalls(ProfileCall kind);
 void FailProfileCall(ProfileCall kind, int nth, DWORD error);
 void ResetProfileCalls();
+
+// ---- Calls of the programs a test runs ----
+// From now on every program that ends on this machine adds its registry and win.ini call counts
+// to the machine's folder; ProgramCalls sums them over the programs that ended since.
+void RecordProgramCalls();
+struct ProgramCallCounts {
+    int programs = 0;
+    std::map<RegistryCall, int> registry;
+    std::map<ProfileCall, int> profile;
+};
+ProgramCallCounts ProgramCalls();
 
 // ---- Global memory ----
 // The nth GlobalAlloc (or GlobalLock) from now on fails with ERROR_NOT_ENOUGH_MEMORY.

@@ -49,6 +49,12 @@
 #if __has_include(<winapi/windowing.h>)
 #include <winapi/windowing.h>
 #endif
+#if __has_include(<winapi/window_classes.h>)
+#include <winapi/window_classes.h>
+#endif
+#if __has_include(<winapi/message_loop.h>)
+#include <winapi/message_loop.h>
+#endif
 #if __has_include(<winapi/dialogs.h>)
 #include <winapi/dialogs.h>
 #endif

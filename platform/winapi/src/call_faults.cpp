@@ -2,6 +2,12 @@
 
 #include <winapi_sim_faults.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim_paths.h"
+
 namespace winapi_internal {
 
 DWORD CallFaults::Count(int kind) {
@@ -36,18 +42,46 @@ void CallFaults::Reset() {
     due_.clear();
 }
 
+// Never destroyed: a program's counts are still read when it ends (ReportProgramCalls).
 CallFaults &RegistryFaults() {
-    static CallFaults faults;
+    static CallFaults &faults = *new CallFaults;
     return faults;
 }
 CallFaults &ProfileFaults() {
-    static CallFaults faults;
+    static CallFaults &faults = *new CallFaults;
     return faults;
 }
 CallFaults &GlobalMemoryFaults() {
-    static CallFaults faults;
+    static CallFaults &faults = *new CallFaults;
     return faults;
 }
+
+namespace {
+
+const char *const kRecordFlag = "record_calls";
+const char *const kRecordFile = "program_calls";
+
+// A program that ends on a machine that records calls adds its counts there: one line per
+// program, "R<kind>=<n> ... P<kind>=<n> ...".
+void ReportProgramCalls() {
+    std::error_code ec;
+    if (!std::filesystem::exists(MachineFolder() / kRecordFlag, ec))
+        return;
+    std::ofstream out(MachineFolder() / kRecordFile, std::ios::app);
+    for (int kind = 0; kind <= static_cast<int>(winapi_sim::RegistryCall::Flush); ++kind)
+        out << 'R' << kind << '=' << RegistryFaults().Calls(kind) << ' ';
+    for (int kind = 0; kind <= static_cast<int>(winapi_sim::ProfileCall::Write); ++kind)
+        out << 'P' << kind << '=' << ProfileFaults().Calls(kind) << ' ';
+    out << '\n';
+}
+
+const int reportAtExit = [] {
+    RegistryFaults();
+    ProfileFaults();
+    return std::atexit(ReportProgramCalls);
+}();
+
+} // namespace
 
 } // namespace winapi_internal
 
@@ -75,6 +109,38 @@ void FailProfileCall(ProfileCall kind, int nth, DWORD error) {
 }
 void ResetProfileCalls() {
     ProfileFaults().Reset();
+}
+
+void RecordProgramCalls() {
+    std::error_code ec;
+    std::filesystem::create_directories(winapi_internal::MachineFolder(), ec);
+    std::ofstream(winapi_internal::MachineFolder() / winapi_internal::kRecordFlag) << "on\n";
+    std::filesystem::remove(winapi_internal::MachineFolder() / winapi_internal::kRecordFile, ec);
+}
+
+ProgramCallCounts ProgramCalls() {
+    ProgramCallCounts counts;
+    std::ifstream in(winapi_internal::MachineFolder() / winapi_internal::kRecordFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        ++counts.programs;
+        size_t at = 0;
+        while (at < line.size()) {
+            size_t end = line.find(' ', at);
+            std::string field = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? line.size() : end + 1;
+            size_t equals = field.find('=');
+            if (field.size() < 3 || equals == std::string::npos)
+                continue;
+            int kind = std::atoi(field.substr(1, equals - 1).c_str());
+            int n = std::atoi(field.substr(equals + 1).c_str());
+            if (field[0] == 'R')
+                counts.registry[static_cast<RegistryCall>(kind)] += n;
+            else if (field[0] == 'P')
+                counts.profile[static_cast<ProfileCall>(kind)] += n;
+        }
+    }
+    return counts;
 }
 
 } // namespace winapi_sim

@@ -68,6 +68,18 @@ void ForgetFileOwner(const fs::path &host) {
         fs::remove(record, ec);
 }
 
+void MoveFileOwner(const fs::path &from, const fs::path &to) {
+    fs::path source = OwnerRecord(from), target = OwnerRecord(to);
+    if (target.empty())
+        return;
+    std::error_code ec;
+    fs::remove(target, ec);
+    if (source.empty() || !fs::exists(source, ec))
+        return;
+    fs::create_directories(target.parent_path(), ec);
+    fs::rename(source, target, ec);
+}
+
 } // namespace winapi_internal
 
 namespace winapi_sim {

@@ -15,5 +15,7 @@ bool MayChangeFile(std::u16string_view windowsPath);
 // created (by its host path), and forgets the record when the file goes.
 void RecordFileOwner(const std::filesystem::path &host);
 void ForgetFileOwner(const std::filesystem::path &host);
+// A renamed file keeps its owner.
+void MoveFileOwner(const std::filesystem::path &from, const std::filesystem::path &to);
 
 } // namespace winapi_internal

@@ -1,6 +1,7 @@
 // Files on the simulated drive C: and devices reached through \\.\ names or DOS device names.
 // Creating, writing and deleting files is checked against the caller (file_security.h); opens of
 // one file are checked against each other's share modes, as Windows does.
+#include "file_handles.h"
 #include "file_security.h"
 #include "handle_table.h"
 #include "sim_devices.h"
@@ -35,6 +36,7 @@ std::map<std::string, std::map<const void *, FileOpen>> &OpenFiles() {
 
 struct FileObject : KernelObject {
     int fd = -1;
+    bool writes = false;
     std::string sharingKey;
     ~FileObject() override {
         if (fd >= 0)
@@ -206,6 +208,7 @@ HANDLE OpenFile(std::u16string_view path, DWORD access, DWORD share, DWORD dispo
     }
     auto object = std::make_shared<FileObject>();
     object->fd = fd;
+    object->writes = wanted.write;
     object->sharingKey = key;
     OpenFiles()[key][object.get()] = wanted;
     // Windows reports an existing file for the dispositions that may create one.
@@ -243,6 +246,28 @@ std::shared_ptr<winapi_sim::SimDevice> DeviceOfHandle(HANDLE handle) {
         return nullptr;
     }
     return device->device;
+}
+
+int FileDescriptorOf(HANDLE handle) {
+    auto file = FindHandleAs<FileObject>(handle);
+    return file ? file->fd : -1;
+}
+
+bool FileHeldAgainstDeletion(const fs::path &hostPath) {
+    std::lock_guard<std::mutex> sharing(sharingLock);
+    auto it = OpenFiles().find(hostPath.string());
+    if (it == OpenFiles().end())
+        return false;
+    for (const auto &entry : it->second) {
+        if (!(entry.second.share & FILE_SHARE_DELETE))
+            return true;
+    }
+    return false;
+}
+
+bool FileHandleWrites(HANDLE handle) {
+    auto file = FindHandleAs<FileObject>(handle);
+    return file && file->writes;
 }
 
 } // namespace winapi_internal
@@ -397,18 +422,10 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     }
     if (!MayChangeFile(View(lpFileName)))
         return FALSE;
-    {
-        // A file open without FILE_SHARE_DELETE on every handle cannot be deleted.
-        std::lock_guard<std::mutex> sharing(sharingLock);
-        auto it = OpenFiles().find(host->path.string());
-        if (it != OpenFiles().end()) {
-            for (const auto &entry : it->second) {
-                if (!(entry.second.share & FILE_SHARE_DELETE)) {
-                    SetLastError(ERROR_SHARING_VIOLATION);
-                    return FALSE;
-                }
-            }
-        }
+    // A file open without FILE_SHARE_DELETE on every handle cannot be deleted.
+    if (FileHeldAgainstDeletion(host->path)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
     if (unlink(host->path.c_str()) != 0) {
         SetLastError(ErrorFromErrno(errno));

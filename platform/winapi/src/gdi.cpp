@@ -47,6 +47,9 @@ std::vector<winapi_sim::DrawCall> &Calls() {
 GdiObject *Stock(int index) {
     static GdiObject white{GdiObject::Brush, RGB(255, 255, 255), 0, true};
     static GdiObject black{GdiObject::Brush, RGB(0, 0, 0), 0, true};
+    static GdiObject lightGray{GdiObject::Brush, RGB(192, 192, 192), 0, true};
+    static GdiObject gray{GdiObject::Brush, RGB(128, 128, 128), 0, true};
+    static GdiObject darkGray{GdiObject::Brush, RGB(64, 64, 64), 0, true};
     static GdiObject nullBrush{GdiObject::Brush, CLR_INVALID, 0, true};
     static GdiObject whitePen{GdiObject::Pen, RGB(255, 255, 255), PS_SOLID, true};
     static GdiObject blackPen{GdiObject::Pen, RGB(0, 0, 0), PS_SOLID, true};
@@ -57,6 +60,12 @@ GdiObject *Stock(int index) {
         return &white;
     case BLACK_BRUSH:
         return &black;
+    case LTGRAY_BRUSH:
+        return &lightGray;
+    case GRAY_BRUSH:
+        return &gray;
+    case DKGRAY_BRUSH:
+        return &darkGray;
     case NULL_BRUSH:
         return &nullBrush;
     case WHITE_PEN:
@@ -95,7 +104,8 @@ COLORREF SystemColor(int index) {
 
 GdiObject *Object(HGDIOBJ h) {
     GdiObject *o = static_cast<GdiObject *>(h);
-    for (int i : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
+    for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+                  BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
         if (o == Stock(i))
             return o;
     }

@@ -1,25 +1,58 @@
-// The service control manager of the simulated machine: opening it checks the rights asked for
-// against its descriptor, for the account the calling thread acts as.
+// The service control manager of the simulated machine. A handle carries the rights it was
+// granted by the access check against the caller's identity; every call checks the right it
+// needs. A deleted service is marked and goes once it is stopped and this process holds no
+// handle of it (the handles of other processes are not seen here), or at the machine's next
+// start.
 #include <windows.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "accounts.h"
+#include "security_model.h"
+#include "service_store.h"
 #include "text.h"
 
 using namespace winapi_internal;
 
 namespace {
 
-struct ManagerHandle {
-    DWORD access;
+struct ServiceHandle {
+    bool manager = false;
+    ACCESS_MASK granted = 0;
+    std::u16string name; // services: the name the service was created with
 };
 
-std::mutex serviceLock;
-std::set<ManagerHandle *> &Handles() {
-    static std::set<ManagerHandle *> handles;
+std::mutex handleLock;
+std::set<ServiceHandle *> &Handles() {
+    static std::set<ServiceHandle *> handles;
     return handles;
+}
+
+ServiceHandle *Find(SC_HANDLE handle, bool manager) {
+    std::lock_guard<std::mutex> guard(handleLock);
+    auto *h = reinterpret_cast<ServiceHandle *>(handle);
+    if (!Handles().count(h) || h->manager != manager) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return h;
+}
+
+SC_HANDLE NewHandle(bool manager, ACCESS_MASK granted, std::u16string name) {
+    auto *h = new ServiceHandle{manager, granted, std::move(name)};
+    std::lock_guard<std::mutex> guard(handleLock);
+    Handles().insert(h);
+    return reinterpret_cast<SC_HANDLE>(h);
+}
+
+int HandlesOf(std::u16string_view name) {
+    std::lock_guard<std::mutex> guard(handleLock);
+    int n = 0;
+    for (ServiceHandle *h : Handles())
+        n += !h->manager && EqualNoCase(h->name, name) ? 1 : 0;
+    return n;
 }
 
 const GenericMapping kManagerMapping = {
@@ -29,20 +62,95 @@ const GenericMapping kManagerMapping = {
     SC_MANAGER_ALL_ACCESS,
 };
 
-// The manager's own descriptor: everyone may connect, list services and ask about the lock;
-// administrators (SYSTEM among them) may do everything.
+const GenericMapping kServiceMapping = {
+    STANDARD_RIGHTS_READ | SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_INTERROGATE |
+        SERVICE_ENUMERATE_DEPENDENTS,
+    STANDARD_RIGHTS_WRITE | SERVICE_CHANGE_CONFIG,
+    STANDARD_RIGHTS_EXECUTE | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
+        SERVICE_USER_DEFINED_CONTROL,
+    SERVICE_ALL_ACCESS,
+};
+
+// NT's manager: everyone may connect and look, administrators (SYSTEM among them) may do all.
 const Security &ManagerSecurity() {
-    static const Security security = [] {
-        Security s;
-        s.owner = SystemSid();
-        s.dacl.push_back({ACCESS_ALLOWED_ACE_TYPE, 0,
-                          STANDARD_RIGHTS_READ | SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE |
-                              SC_MANAGER_QUERY_LOCK_STATUS,
-                          EveryoneSid()});
-        s.dacl.push_back({ACCESS_ALLOWED_ACE_TYPE, 0, SC_MANAGER_ALL_ACCESS, AdministratorsSid()});
-        return s;
-    }();
+    static const Security security{
+        SystemSid(),
+        false,
+        {Ace{ACCESS_ALLOWED_ACE_TYPE, 0,
+             SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS | READ_CONTROL,
+             EveryoneSid()},
+         Ace{ACCESS_ALLOWED_ACE_TYPE, 0, SC_MANAGER_ALL_ACCESS, AdministratorsSid()}}};
     return security;
+}
+
+// A new service's: everyone may ask about it, administrators (SYSTEM among them) may do all.
+const Security &ServiceSecurity() {
+    static const Security security{
+        SystemSid(),
+        false,
+        {Ace{ACCESS_ALLOWED_ACE_TYPE, 0,
+             SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                 SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL,
+             EveryoneSid()},
+         Ace{ACCESS_ALLOWED_ACE_TYPE, 0, SERVICE_ALL_ACCESS, AdministratorsSid()}}};
+    return security;
+}
+
+// The rights granted to the caller, or nullopt (ERROR_ACCESS_DENIED). The caller is who the thread
+// acts as before the manager's own work (ServiceLock) starts.
+std::optional<ACCESS_MASK> Grant(const Identity &caller, const Security &security, ACCESS_MASK desired,
+                                 const GenericMapping &mapping) {
+    ACCESS_MASK granted = 0;
+    if (!CheckAccess(caller, security, desired, mapping, &granted))
+        return std::nullopt;
+    return granted;
+}
+
+bool Has(const ServiceHandle *h, ACCESS_MASK right) {
+    if ((h->granted & right) == right)
+        return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+void FillStatus(const ServiceConfig &config, const ServiceRuntime &r, LPSERVICE_STATUS status) {
+    if (status == nullptr)
+        return;
+    *status = SERVICE_STATUS{};
+    status->dwServiceType = config.type;
+    status->dwCurrentState = r.state;
+    status->dwControlsAccepted = r.state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status->dwCheckPoint = r.checkPoint;
+    status->dwWaitHint = r.waitHint;
+}
+
+// A deleted service goes once it is stopped and no handle of it is left here.
+void RemoveIfDone(const std::u16string &name) {
+    std::optional<ServiceConfig> config = ReadServiceConfig(name);
+    if (!config || !config->deleteFlag)
+        return;
+    ServiceRuntime r = ReadServiceRuntime(name);
+    SettleServiceRuntime(&r);
+    if (r.state == SERVICE_STOPPED && HandlesOf(name) == 0)
+        RemoveService(name);
+}
+
+// The configuration and the settled state of the service a handle names (ServiceLock held);
+// false (ERROR_SERVICE_DOES_NOT_EXIST) when it has gone.
+bool CurrentService(const ServiceHandle *h, ServiceConfig *config, ServiceRuntime *runtime) {
+    std::optional<ServiceConfig> found = ReadServiceConfig(h->name);
+    if (!found) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return false;
+    }
+    *config = *found;
+    *runtime = ReadServiceRuntime(h->name);
+    SettleServiceRuntime(runtime);
+    return true;
+}
+
+std::u16string Text(LPCWSTR text) {
+    return text ? std::u16string(View(text)) : std::u16string();
 }
 
 } // namespace
@@ -54,25 +162,230 @@ extern "C" SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpData
         return nullptr;
     }
     if (lpDatabaseName != nullptr && !EqualNoCase(View(lpDatabaseName), SERVICES_ACTIVE_DATABASEW)) {
-        SetLastError(1065); // ERROR_DATABASE_DOES_NOT_EXIST
+        SetLastError(ERROR_DATABASE_DOES_NOT_EXIST);
         return nullptr;
     }
-    ACCESS_MASK granted = 0;
-    if (!CheckAccess(CallerIdentity(), ManagerSecurity(), dwDesiredAccess | SC_MANAGER_CONNECT,
-                     kManagerMapping, &granted))
+    // Every connection asks to connect.
+    std::optional<ACCESS_MASK> granted =
+        Grant(CallerIdentity(), ManagerSecurity(), dwDesiredAccess | SC_MANAGER_CONNECT, kManagerMapping);
+    if (!granted) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
-    std::lock_guard<std::mutex> guard(serviceLock);
-    auto *h = new ManagerHandle{granted};
-    Handles().insert(h);
-    return reinterpret_cast<SC_HANDLE>(h);
+    }
+    return NewHandle(true, *granted, {});
+}
+
+extern "C" SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName,
+                                           DWORD dwDesiredAccess) {
+    WideArg machine(lpMachineName), database(lpDatabaseName);
+    return OpenSCManagerW(machine.get(), database.get(), dwDesiredAccess);
+}
+
+extern "C" SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesiredAccess) {
+    ServiceHandle *manager = Find(hSCManager, true);
+    if (manager == nullptr || !Has(manager, SC_MANAGER_CONNECT))
+        return nullptr;
+    if (lpServiceName == nullptr) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return nullptr;
+    }
+    std::u16string name = Text(lpServiceName);
+    if (!ValidServiceName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    const Identity &caller = CallerIdentity();
+    ServiceLock lock;
+    std::optional<ServiceConfig> config = ReadServiceConfig(name);
+    if (!config) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
+    if (!granted) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return NewHandle(false, *granted, config->name);
+}
+
+extern "C" SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD dwDesiredAccess) {
+    WideArg name(lpServiceName);
+    return OpenServiceW(hSCManager, name.get(), dwDesiredAccess);
+}
+
+extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lpDisplayName,
+                                           DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
+                                           DWORD dwErrorControl, LPCWSTR lpBinaryPathName,
+                                           LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
+                                           LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
+                                           LPCWSTR lpPassword) {
+    (void)lpLoadOrderGroup, (void)lpDependencies, (void)lpServiceStartName, (void)lpPassword;
+    ServiceHandle *manager = Find(hSCManager, true);
+    if (manager == nullptr || !Has(manager, SC_MANAGER_CREATE_SERVICE))
+        return nullptr;
+    std::u16string name = Text(lpServiceName);
+    bool driver = dwServiceType == SERVICE_KERNEL_DRIVER || dwServiceType == SERVICE_FILE_SYSTEM_DRIVER;
+    DWORD win32 = dwServiceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+    bool process = win32 == SERVICE_WIN32_OWN_PROCESS || win32 == SERVICE_WIN32_SHARE_PROCESS;
+    if ((!driver && !process) || dwStartType > SERVICE_DISABLED ||
+        (!driver && dwStartType < SERVICE_AUTO_START) || dwErrorControl > SERVICE_ERROR_CRITICAL ||
+        lpBinaryPathName == nullptr || *lpBinaryPathName == 0 || (lpdwTagId != nullptr && !driver)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!ValidServiceName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    std::u16string display = lpDisplayName && *lpDisplayName ? Text(lpDisplayName) : name;
+    const Identity &caller = CallerIdentity();
+    ServiceLock lock;
+    if (std::optional<ServiceConfig> existing = ReadServiceConfig(name)) {
+        SetLastError(existing->deleteFlag ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
+        return nullptr;
+    }
+    for (const ServiceConfig &other : AllServices()) {
+        if (EqualNoCase(other.displayName, display) || EqualNoCase(other.name, display)) {
+            SetLastError(ERROR_DUPLICATE_SERVICE_NAME);
+            return nullptr;
+        }
+    }
+    std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
+    if (!granted) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    ServiceConfig config{name, display, dwServiceType, dwStartType, dwErrorControl, Text(lpBinaryPathName),
+                         false};
+    if (!WriteServiceConfig(config))
+        return nullptr;
+    WriteServiceRuntime(name, ServiceRuntime{});
+    if (lpdwTagId)
+        *lpdwTagId = 0;
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(false, *granted, name);
+}
+
+extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
+                                           DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
+                                           DWORD dwErrorControl, LPCSTR lpBinaryPathName,
+                                           LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCSTR lpDependencies,
+                                           LPCSTR lpServiceStartName, LPCSTR lpPassword) {
+    WideArg name(lpServiceName), display(lpDisplayName), path(lpBinaryPathName), group(lpLoadOrderGroup),
+        start(lpServiceStartName), password(lpPassword);
+    // The dependencies are a list of names, each terminated, ended by an empty one.
+    std::u16string dependencies;
+    if (lpDependencies != nullptr) {
+        for (LPCSTR p = lpDependencies; *p; p += std::char_traits<char>::length(p) + 1) {
+            dependencies += WideFromAnsi(p);
+            dependencies += u'\0';
+        }
+        dependencies += u'\0';
+    }
+    return CreateServiceW(hSCManager, name.get(), display.get(), dwDesiredAccess, dwServiceType, dwStartType,
+                          dwErrorControl, path.get(), group.get(), lpdwTagId,
+                          lpDependencies ? reinterpret_cast<LPCWSTR>(dependencies.c_str()) : nullptr,
+                          start.get(), password.get());
+}
+
+extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {
+    ServiceHandle *h = Find(hService, false);
+    if (h == nullptr || !Has(h, SERVICE_QUERY_STATUS))
+        return FALSE;
+    if (lpServiceStatus == nullptr) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    ServiceLock lock;
+    ServiceConfig config;
+    ServiceRuntime r;
+    if (!CurrentService(h, &config, &r))
+        return FALSE;
+    if (r.state == SERVICE_STOP_PENDING)
+        ++r.checkPoint; // a stopping service tells that it moves on
+    WriteServiceRuntime(h->name, r);
+    FillStatus(config, r, lpServiceStatus);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus) {
+    ServiceHandle *h = Find(hService, false);
+    if (h == nullptr)
+        return FALSE;
+    if (dwControl != SERVICE_CONTROL_STOP && dwControl != SERVICE_CONTROL_INTERROGATE) {
+        SetLastError(ERROR_INVALID_SERVICE_CONTROL);
+        return FALSE;
+    }
+    if (!Has(h, dwControl == SERVICE_CONTROL_STOP ? SERVICE_STOP : SERVICE_INTERROGATE))
+        return FALSE;
+    ServiceLock lock;
+    ServiceConfig config;
+    ServiceRuntime r;
+    if (!CurrentService(h, &config, &r))
+        return FALSE;
+    if (r.state == SERVICE_STOPPED) {
+        FillStatus(config, r, lpServiceStatus);
+        SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+        return FALSE;
+    }
+    if (r.state != SERVICE_RUNNING) {
+        FillStatus(config, r, lpServiceStatus);
+        SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+        return FALSE;
+    }
+    if (dwControl == SERVICE_CONTROL_STOP) {
+        if (!r.neverStops && r.stopAfter == 0) {
+            r.state = SERVICE_STOPPED;
+        } else {
+            r.state = SERVICE_STOP_PENDING;
+            r.checkPoint = 1;
+            r.waitHint = r.stopWaitHint;
+            r.stopEnds = !r.neverStops;
+            r.stopDeadline = GetTickCount() + r.stopAfter;
+        }
+        WriteServiceRuntime(h->name, r);
+    }
+    FillStatus(config, r, lpServiceStatus);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI DeleteService(SC_HANDLE hService) {
+    ServiceHandle *h = Find(hService, false);
+    if (h == nullptr || !Has(h, DELETE))
+        return FALSE;
+    ServiceLock lock;
+    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
+    if (!config) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (config->deleteFlag) {
+        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+        return FALSE;
+    }
+    if (!SetServiceDeleteFlag(h->name)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 extern "C" BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject) {
-    std::lock_guard<std::mutex> guard(serviceLock);
-    auto *h = reinterpret_cast<ManagerHandle *>(hSCObject);
-    if (!Handles().erase(h)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    ServiceHandle *h;
+    {
+        std::lock_guard<std::mutex> guard(handleLock);
+        h = reinterpret_cast<ServiceHandle *>(hSCObject);
+        if (!Handles().erase(h)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    if (!h->manager) {
+        ServiceLock lock;
+        RemoveIfDone(h->name);
     }
     delete h;
     return TRUE;

@@ -30,4 +30,8 @@ std::optional<std::vector<std::u16string>> WindowsPathParts(std::u16string_view 
 // exist keep their spelling. nullopt for paths that are not absolute paths on drive C:.
 std::optional<HostPathResult> MapWindowsPath(std::u16string_view windowsPath);
 
+// The other way: the Windows path ("C:\\...") of a host path inside drive C: (taken as it
+// stands, symbolic links not followed), or nullopt for a path outside it.
+std::optional<std::u16string> WindowsPathOf(const std::filesystem::path &hostPath);
+
 } // namespace winapi_internal

@@ -78,6 +78,15 @@ std::u16string WideFromUtf8(std::string_view text) {
     return out;
 }
 
+std::string AnsiFromWide(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        out += c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
 std::u16string WideFromAnsi(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

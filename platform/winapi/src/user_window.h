@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <winapi_sim_user.h>
+#include <winapi/window_classes.h>
 
 namespace winapi_internal {
 
@@ -49,6 +50,11 @@ struct Window {
     DWORD thread = 0; // the thread that made the window
     int templateId = 0;
     Sheet *sheet = nullptr; // a sheet's frame
+    // Windows of a registered class (CreateWindowEx).
+    WNDPROC wndProc = nullptr;
+    bool ansi = false;          // made by the A calls: its procedure gets 8-bit texts
+    UINT_PTR machineHandle = 0; // top-level: its handle on the machine, else 0
+    HINSTANCE instance = nullptr;
     // Controls.
     int limit = 0;
     int check = 0;
@@ -64,8 +70,11 @@ struct Window {
 std::recursive_mutex &UserLock();
 // The window of a handle, or null (ERROR_INVALID_WINDOW_HANDLE) for one that is not alive.
 Window *W(HWND h);
+// A top-level window of a registered class is known by its machine-wide handle number, every
+// other window by its address.
 inline HWND H(Window *w) {
-    return reinterpret_cast<HWND>(w);
+    return w != nullptr && w->machineHandle != 0 ? reinterpret_cast<HWND>(w->machineHandle)
+                                                 : reinterpret_cast<HWND>(w);
 }
 Window *Desktop();
 // A top-level window of another process: the printing client's application.
@@ -75,6 +84,15 @@ void Destroy(Window *w); // WM_DESTROY to dialogs among it, then frees it with i
 Window *Child(Window *w, int id);
 bool IsEnabled(const Window *w);
 bool IsVisible(const Window *w);
+
+// The windows of this process that have a machine-wide handle (window_classes.cpp).
+Window *MachineWindow(HWND handle);
+std::vector<UINT_PTR> MachineWindowsOfThread(DWORD thread);
+// A window of a registered class: its procedure gets WM_DESTROY and WM_NCDESTROY.
+void SendDestroyMessages(Window *w);
+// PostMessage to a window with a machine-wide handle (of this process or another one) or, for
+// a null window, to the calling thread (message_loop.cpp).
+BOOL PostToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // SendMessageW for a window of this layer: a control's or frame's procedure, or a dialog's
 // procedure with the dialog manager's defaults around it.

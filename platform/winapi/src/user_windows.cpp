@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "machine_windows.h"
 #include "text.h"
 #include "user_window.h"
 
@@ -74,8 +75,14 @@ std::recursive_mutex &UserLock() {
 }
 
 Window *W(HWND h) {
-    Window *w = reinterpret_cast<Window *>(h);
     std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (IsMachineHandle(h)) {
+        if (Window *mine = MachineWindow(h))
+            return mine;
+        SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return nullptr;
+    }
+    Window *w = reinterpret_cast<Window *>(h);
     if (OfAnotherProcess(w) || Live().count(w))
         return w;
     SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
@@ -100,10 +107,14 @@ void Adopt(Window *w) {
 void Destroy(Window *w) {
     if (w->proc != nullptr)
         w->proc(H(w), WM_DESTROY, 0, 0);
+    else if (w->wndProc != nullptr)
+        SendDestroyMessages(w);
     for (Window *c : w->children)
         Destroy(c);
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     Live().erase(w);
+    if (w->machineHandle != 0)
+        ForgetMachineWindow(w->machineHandle);
     delete w;
 }
 
@@ -134,6 +145,8 @@ bool IsVisible(const Window *w) {
 LRESULT Dispatch(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr || OfAnotherProcess(w))
         return 0;
+    if (w->wndProc != nullptr)
+        return w->wndProc(H(w), message, wParam, lParam);
     switch (message) {
     case WM_SETFONT:
         w->font = (HFONT)wParam;
@@ -180,6 +193,8 @@ extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
 }
 
 extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == nullptr || IsMachineHandle(hWnd))
+        return PostToQueue(hWnd, Msg, wParam, lParam);
     Window *w = W(hWnd);
     if (!w || OfAnotherProcess(w))
         return FALSE;
@@ -272,6 +287,16 @@ extern "C" HWND WINAPI GetDesktopWindow() {
     return H(&desktop);
 }
 extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+    if (IsMachineHandle(hWnd) && MachineWindow(hWnd) == nullptr) {
+        auto owner = MachineWindowOwnerOf((UINT_PTR)hWnd);
+        if (!owner) {
+            SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+            return 0;
+        }
+        if (lpdwProcessId)
+            *lpdwProcessId = owner->process;
+        return owner->thread;
+    }
     Window *w = W(hWnd);
     if (!w)
         return 0;
@@ -284,6 +309,8 @@ extern "C" BOOL WINAPI SetForegroundWindow(HWND hWnd) {
 }
 extern "C" BOOL WINAPI IsWindow(HWND hWnd) {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (IsMachineHandle(hWnd))
+        return MachineWindow(hWnd) != nullptr || MachineWindowOwnerOf((UINT_PTR)hWnd) ? TRUE : FALSE;
     return Live().count(reinterpret_cast<Window *>(hWnd)) ? TRUE : FALSE;
 }
 

@@ -1,5 +1,8 @@
-// File-name wildcards as directory searches use them: '*' any run, '?' one character, "*.*"
-// every name; letters match without regard to case.
+// File-name wildcards as directory searches use them: '*' any run, "*.*" every name, and the
+// two rules that Windows keeps from DOS: '?' matches one character other than '.', and matches
+// nothing where the name has a '.' or has ended ("X.SY?" finds X.SY and X.SYS, "VKWPH?.HLP"
+// finds VKWPH.HLP); a '.' followed by '?' or '*' also matches the end of a name without one
+// ("X.*" finds X). Letters match without regard to case.
 #pragma once
 
 #include <string_view>

@@ -22,6 +22,20 @@ TEST(Wildcard, Table) {
         {u"A*B*C", u"AxxBxxBx", false},
         {u"", u"", true},
         {u"", u"x", false},
+        // '?' before a '.' or at the end may match nothing, and never matches a '.'.
+        {u"VKWPDX00.SY?", u"VKWPDX00.SYS", true},
+        {u"VKWPDX00.SY?", u"VKWPDX00.SY_", true},
+        {u"VKWPDX00.SY?", u"VKWPDX00.SY", true},
+        {u"VKWPDX00.SY?", u"VKWPDX00.SYSX", false},
+        {u"VKWPH?.HL?", u"VKWPH.HLP", true},
+        {u"VKWPH?.HL?", u"VKWPHE.HLP", true},
+        {u"VKWPH?.HL?", u"VKWPHEE.HLP", false},
+        {u"A?B", u"A.B", false},
+        {u"A??", u"A", true},
+        {u"X.*", u"X", true},
+        {u"X.?", u"X", true},
+        {u"X.*", u"XY", false},
+        {u"*.SYS", u"A.B.SYS", true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match)

@@ -5,4 +5,6 @@
 
 #include <wstr.h>
 
-#define MONITOR_PRODUCT_KEY WSTR("SOFTWARE\\VORTA\\YV-Mirth\\VORTA YV Printer Port")
+// The installer, which makes the key with the 8-bit calls, takes the 8-bit spelling.
+#define PRODUCT_KEY_PATH_A "SOFTWARE\\VORTA\\YV-Mirth\\VORTA YV Printer Port"
+#define MONITOR_PRODUCT_KEY WSTR(PRODUCT_KEY_PATH_A)

@@ -13,15 +13,6 @@
 
 namespace {
 
-struct Fixture {
-    FuzzRoot root;
-    MonitorMachine machine = BuildMonitorMachine();
-    Fixture() {
-        if (!AttachMonitor())
-            std::abort();
-    }
-};
-
 bool DcbIsSane(const DCB &dcb) {
     return dcb.ByteSize >= 5 && dcb.ByteSize <= 8 && dcb.Parity <= SPACEPARITY &&
            dcb.StopBits <= TWOSTOPBITS && dcb.BaudRate != 0;
@@ -30,7 +21,7 @@ bool DcbIsSane(const DCB &dcb) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static Fixture f;
+    static FuzzMachine f(true);
     ForgetMachineRecords(f.machine);
     std::u16string value;
     for (size_t i = 0; i < size && i < 80; i++)

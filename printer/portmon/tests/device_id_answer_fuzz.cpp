@@ -19,13 +19,11 @@
 
 namespace {
 
-struct Fixture {
-    FuzzRoot root;
-    MonitorMachine machine = BuildMonitorMachine();
+struct Fixture : FuzzMachine {
     HANDLE port = nullptr;
-    Fixture() {
+    Fixture() : FuzzMachine(true) {
         std::u16string name = u"LPT1:";
-        if (!AttachMonitor() || !OpenPort((LPWSTR)name.data(), &port))
+        if (!OpenPort((LPWSTR)name.data(), &port))
             std::abort();
     }
 };

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <winapi_sim.h>
-#include <winapi_sim_devices.h>
-#include <winapi_sim_lptio.h>
 #include <winspool.h>
 
 #include "monitor_entries.h"
+#include "monitor_machine.h"
 #include "monitor_state.h"
-#include "port_list.h"
-#include "printer_table_writer.h"
 
 namespace {
 
@@ -48,32 +44,17 @@ bool PrintJob(const char16_t *port, const char16_t *outputFile, const std::vecto
     return ok;
 }
 
-void PutTable(HKEY key, const char16_t *value, const std::vector<TableRecord> &records) {
-    std::vector<uint8_t> blob = MakeConfigBlob(records);
-    RegSetValueExW(key, (LPCWSTR)value, 0, REG_BINARY, blob.data(), (DWORD)blob.size());
-}
-
 } // namespace
 
 int main() {
     winapi_sim::ScopedRoot root;
-    auto driver = winapi_sim::InstallLptIoDriver();
+    MonitorMachine machine = BuildMonitorMachine();
+    auto &driver = machine.driver;
     driver->printers[0].deviceId = "MFG:VORTA;MDL:YV-80;";
-    winapi_sim::AddPort(u"\\Device\\ParallelPort0", winapi_sim::SimPort::Parallel);
-    winapi_sim::SetDosDevice(u"LPT1", {u"\\Device\\ParallelPort0"});
-    HKEY key;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-    PutTable(key, u"PrtConfYV", {{"VORTA", "YV-", 0}});
-    PutTable(key, u"PrtConf", {});
-    RegCloseKey(key);
-    if (!MonitorProcessAttach(nullptr)) {
+    if (!AttachMonitor()) {
         std::fprintf(stderr, "the monitor did not load\n");
         return 1;
     }
-    EnterPortListLock();
-    AddPortEntry(WSTR("LPT1:"));
-    LeavePortListLock();
     winapi_sim::PutFile(u"C:\\bench\\source.bin");
 
     std::vector<BYTE> data(kJobBytes);

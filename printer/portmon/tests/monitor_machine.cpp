@@ -90,9 +90,12 @@ void ForgetMachineRecords(MonitorMachine &machine) {
     machine.driver->ClearLog();
 }
 
-FuzzRoot::FuzzRoot() {
+FuzzMachine::FuzzMachine(bool attach) {
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec))
         setenv("TMPDIR", "/dev/shm", 1);
     root_.emplace();
+    machine = BuildMonitorMachine();
+    if (attach && !AttachMonitor())
+        std::abort();
 }

@@ -42,12 +42,16 @@ std::u16string U(const char *text);
 // fuzzer's records do not grow from input to input.
 void ForgetMachineRecords(MonitorMachine &machine);
 
-// The machine folder of a fuzzer's whole run. A fuzzer makes thousands of registry and win.ini
-// writes, so the folder goes on the host's memory file system (/dev/shm) where there is one.
-class FuzzRoot {
+// The machine of a fuzzer's whole run. A fuzzer makes thousands of registry and win.ini writes,
+// so the machine's folder goes on the host's memory file system (/dev/shm) where there is one.
+// With attach the monitor is loaded on it as the spooler loads it (a failure ends the run).
+class FuzzMachine {
   public:
-    FuzzRoot();
+    explicit FuzzMachine(bool attach);
 
   private:
     std::optional<winapi_sim::ScopedRoot> root_;
+
+  public:
+    MonitorMachine machine;
 };

@@ -14,11 +14,6 @@
 
 namespace {
 
-struct Fixture {
-    FuzzRoot root;
-    MonitorMachine machine = BuildMonitorMachine();
-};
-
 void PutOrDelete(const char16_t *name, bool present, DWORD type, const uint8_t *bytes, size_t size) {
     if (present)
         PutProductValue(name, type, bytes, (DWORD)size);
@@ -48,7 +43,7 @@ bool TableIsSane(const PrinterTable &table) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static Fixture f;
+    static FuzzMachine f(false);
     ForgetMachineRecords(f.machine);
     if (size < 11)
         return 0;

@@ -5,3 +5,4 @@
 #define IDS_EMPTY 20
 #define ID_BLOB 7
 #define ID_ENGLISH_ONLY 8
+#define ID_ICON 101

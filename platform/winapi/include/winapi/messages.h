@@ -75,5 +75,6 @@ typedef struct tagHELPINFO {
 extern "C" {
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString);
 }

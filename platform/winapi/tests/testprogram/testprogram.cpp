@@ -1,6 +1,8 @@
 // A program for the tests of WinMain start-up and of a program's own resources: prints its
 // command line and its string 1, and exits with 7. With "/account" it tells instead whether it
-// runs as an administrator and whether it may create a key under HKEY_LOCAL_MACHINE.
+// runs as an administrator and whether it may create a key under HKEY_LOCAL_MACHINE; with
+// "/post HWND MSG WPARAM LPARAM" it posts that message to a window (of another process) and exits
+// with 0 or the error; with "/name" it prints its own file name.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,9 +36,36 @@ static int ReportAccount() {
     return 0;
 }
 
+static int Post(const char *arguments) {
+    unsigned long window = 0, message = 0, wParam = 0;
+    long lParam = 0;
+    if (std::sscanf(arguments, "%lu %lu %lu %ld", &window, &message, &wParam, &lParam) != 4)
+        return 99;
+    HWND target = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(window));
+    DWORD process = 0;
+    GetWindowThreadProcessId(target, &process);
+    std::printf("owner=%lu\n", static_cast<unsigned long>(process));
+    if (!PostMessageA(target, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
+                      static_cast<LPARAM>(lParam)))
+        return static_cast<int>(GetLastError() & 0xFF);
+    return 0;
+}
+
+static int PrintName() {
+    char name[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, name, MAX_PATH);
+    std::printf("n=%lu error=%lu name=%s\n", static_cast<unsigned long>(n),
+                static_cast<unsigned long>(GetLastError()), n ? name : "");
+    return 0;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     if (std::strcmp(commandLine, "/account") == 0)
         return ReportAccount();
+    if (std::strncmp(commandLine, "/post ", 6) == 0)
+        return Post(commandLine + 6);
+    if (std::strcmp(commandLine, "/name") == 0)
+        return PrintName();
     WCHAR text[64];
     int n = LoadStringW(instance, 1, text, 64);
     std::printf("cmd=[%s] show=%d previous=%d self=%d string1=", commandLine, show, previous != nullptr,

@@ -1,0 +1,14 @@
+// Pure rules of the product key's values.
+#pragma once
+
+#include <windows.h>
+
+// A ConfigBlob begins with the FILETIME of the file it was made from. Whether a stored one is
+// older than a time: a missing or empty one is, and so is one too short to hold its time (never
+// read past its end); an equal or newer one is not.
+BOOL ConfigBlobIsOlder(const BYTE *stored, DWORD size, const FILETIME *time);
+
+// A number of the settings file as written there: decimal, an optional sign ("-1" is -1, that
+// is 0xFFFFFFFF), blanks before it and anything after its digits ignored. FALSE when there are
+// no digits or the number does not fit 32 bits.
+BOOL ParseIniNumber(LPCSTR text, DWORD *value);
