@@ -50,6 +50,28 @@ bool ToolLine::ratesAgree(double peerRate, unsigned toolRate, double tolerancePe
     return std::fabs(peerRate - toolRate) / toolRate * 100 <= tolerancePercent;
 }
 
+bool ToolLine::portOpen() const {
+    int exclusive = 0;
+    return speed_fd_ >= 0 && ioctl(speed_fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+void ToolLine::sample() {
+    const unsigned r = rate();
+    note(r);
+    last_closed_ = !portOpen();
+    if (last_closed_) {
+        closed_since_empty_ = true;
+        return;
+    }
+    const auto now = Clock::now();
+    if (open_recent_.empty() || open_recent_.back().rate != r)
+        open_recent_.push_back({now, r});
+    else
+        open_recent_.back().at = now;
+    while (open_recent_.size() > 1 && now - open_recent_.front().at > kRecentWindow)
+        open_recent_.pop_front();
+}
+
 void ToolLine::note(unsigned r) {
     const auto now = Clock::now();
     if (last_sample_ != Clock::time_point{})
@@ -70,13 +92,14 @@ std::vector<uint8_t> ToolLine::poll(std::chrono::microseconds pause) {
         std::this_thread::sleep_for(pause);
         return {};
     }
-    note(rate());
+    sample();
     pollfd p{line_.masterFd(), POLLIN, 0};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
     timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     const int ready = ppoll(&p, 1, &wait, nullptr);
     if (ready == 0) {
         since_empty_.assign(1, recent_.back().rate);
+        closed_since_empty_ = last_closed_;
         longest_gap_since_empty_ = {};
         return {};
     }
@@ -90,22 +113,28 @@ std::vector<uint8_t> ToolLine::poll(std::chrono::microseconds pause) {
     // Bytes this read leaves on the line were written after it began, at the rate sampled just
     // before it or at a later one: the next read is judged from this sample on, not from the one
     // after the read (the tool may close its port, and fall back to another rate, in between).
-    note(rate());
+    // Bytes the kernel hands over late are covered by the port's last open rates.
+    sample();
     const unsigned before_read = recent_.back().rate;
+    const bool closed_before_read = last_closed_;
     uint8_t buf[4096];
     const ssize_t n = ::read(line_.masterFd(), buf, sizeof buf);
     if (n <= 0)
         return {};
-    note(rate());
+    sample();
     const auto now = Clock::now();
     last_rates_ = since_empty_;
     if (longest_gap_since_empty_ > kSampleGapTolerated)
         for (const Sample &s : recent_)
             if (now - s.at <= kRecentWindow)
                 last_rates_.push_back(s.rate);
+    if (closed_since_empty_)
+        for (const Sample &s : open_recent_)
+            last_rates_.push_back(s.rate);
     since_empty_.assign(1, before_read);
     if (recent_.back().rate != before_read)
         since_empty_.push_back(recent_.back().rate);
+    closed_since_empty_ = closed_before_read || last_closed_;
     longest_gap_since_empty_ = {};
     return std::vector<uint8_t>(buf, buf + n);
 }

@@ -10,6 +10,12 @@
 // a busy machine kept the peer's thread from sampling for a while since then, the rates of the last
 // 50 ms count as well: the tool may have had another one in the gap.
 //
+// The kernel hands the tool's bytes to the peer's side later, not when the tool writes them: under
+// load the end of a frame can become readable only after the tool has closed its port. A closed
+// port writes nothing, so bytes that come once a sample found the port closed count as written at
+// the rates the port had in the last 50 ms it was seen open as well. (The port counts as open
+// while the tool holds the line exclusively, as a serial port does.)
+//
 // Several programs of one chip (a running user program, then the boot loader or the ISP DEMO
 // program it jumps into) share one line: each reads only while the line names it as its reader.
 #pragma once
@@ -45,6 +51,8 @@ class ToolLine {
     static bool ratesAgree(double peerRate, unsigned toolRate, double tolerancePercent);
 
   private:
+    bool portOpen() const;
+    void sample(); // the rate, and whether the tool's port is open
     void note(unsigned rate);
 
     PtyPair &line_;
@@ -61,6 +69,9 @@ class ToolLine {
     std::chrono::steady_clock::time_point last_sample_{};
     std::chrono::steady_clock::duration longest_gap_since_empty_{};
     std::vector<unsigned> last_rates_;
+    std::deque<Sample> open_recent_;  // samples that found the port open: its last 50 ms open
+    bool last_closed_ = false;        // the latest sample found the port closed
+    bool closed_since_empty_ = false; // ... some sample since the line was last empty
 };
 
 } // namespace peers
