@@ -50,6 +50,15 @@ bool ToolLine::ratesAgree(double peerRate, unsigned toolRate, double tolerancePe
     return std::fabs(peerRate - toolRate) / toolRate * 100 <= tolerancePercent;
 }
 
+void ToolLine::remember(std::deque<Sample> &samples, std::chrono::steady_clock::time_point now, unsigned r) {
+    if (samples.empty() || samples.back().rate != r)
+        samples.push_back({now, r});
+    else
+        samples.back().at = now;
+    while (samples.size() > 1 && now - samples.front().at > kRecentWindow)
+        samples.pop_front();
+}
+
 bool ToolLine::portOpen() const {
     int exclusive = 0;
     return speed_fd_ >= 0 && ioctl(speed_fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
@@ -63,13 +72,7 @@ void ToolLine::sample() {
         closed_since_empty_ = true;
         return;
     }
-    const auto now = Clock::now();
-    if (open_recent_.empty() || open_recent_.back().rate != r)
-        open_recent_.push_back({now, r});
-    else
-        open_recent_.back().at = now;
-    while (open_recent_.size() > 1 && now - open_recent_.front().at > kRecentWindow)
-        open_recent_.pop_front();
+    remember(open_recent_, Clock::now(), r);
 }
 
 void ToolLine::note(unsigned r) {
@@ -77,12 +80,7 @@ void ToolLine::note(unsigned r) {
     if (last_sample_ != Clock::time_point{})
         longest_gap_since_empty_ = std::max(longest_gap_since_empty_, now - last_sample_);
     last_sample_ = now;
-    if (recent_.empty() || recent_.back().rate != r)
-        recent_.push_back({now, r});
-    else
-        recent_.back().at = now;
-    while (recent_.size() > 1 && now - recent_.front().at > kRecentWindow)
-        recent_.pop_front();
+    remember(recent_, now, r);
     if (since_empty_.empty() || since_empty_.back() != r)
         since_empty_.push_back(r);
 }

@@ -64,6 +64,9 @@ class ToolLine {
         std::chrono::steady_clock::time_point at;
         unsigned rate;
     };
+    // Adds a sample at `now` to `samples` and keeps the last 50 ms of them (at least one).
+    static void remember(std::deque<Sample> &samples, std::chrono::steady_clock::time_point now,
+                         unsigned rate);
     std::deque<Sample> recent_;
     std::vector<unsigned> since_empty_;
     std::chrono::steady_clock::time_point last_sample_{};
