@@ -135,8 +135,12 @@ TEST_F(InstallerStepsTest, AnOlderPackagesTableIsTakenOverFromTheLocalPortKeyWhe
 }
 
 TEST_F(InstallerStepsTest, SettingsThatAreNoNumbersOrAMissingTableFailTheStep) {
-    PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", "[IX00]\r\nPortAllocTOut=forever\r\n");
-    EXPECT_FALSE(UpdateProductKeyValues(&state_));
+    for (const char *setting : {"forever", "0x1F4", "500 ms", "00000000000000000000000000000000000500"}) {
+        SCOPED_TRACE(setting);
+        PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", std::string("[IX00]\r\nPortAllocTOut=") + setting + "\r\n");
+        EXPECT_FALSE(UpdateProductKeyValues(&state_));
+        EXPECT_FALSE(ValueExists(kProductKey, u"PortAllocTOut")) << "nothing is stored";
+    }
     PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", "");
     ASSERT_TRUE(UpdateProductKeyValues(&state_)) << "a missing setting takes its default";
     EXPECT_EQ(ReadDword(kProductKey, u"PortAllocTOut"), 0xFFFFFFFFu);
