@@ -190,6 +190,42 @@ TEST_F(InstallerStepsTest, AnOlderFileIsReplacedAtTheNextRestart) {
     EXPECT_FALSE(Exists(kSystem + u"VKWPMX00.001"));
 }
 
+TEST_F(InstallerStepsTest, ASecondInstallBeforeTheRestartComparesWithTheFileWaitingForIt) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "expanded" : "copied");
+        const std::u16string source = compressed ? u"C:\\VKSETUP\\VKWPHE.HL_" : u"C:\\VKSETUP\\VKWPHE.HLP";
+        for (const char16_t *name : {u"VKWPMX00.DLL", u"VKWPLX00.DLL", u"VKWPEX00.EXE", u"VKWPSE00.DLL",
+                                     u"VKWPHE.HLP", u"Drivers\\VKWPDX00.SYS"})
+            std::filesystem::remove(winapi_sim::HostPath(kSystem + name));
+        PutFile(kSystem + u"VKWPHE.HLP", "oldest help");
+        SetWriteTime(kSystem + u"VKWPHE.HLP", FILETIME{0, 0x01D00000});
+        PutInstallFolder({false, compressed});
+
+        // The first package's help waits for the restart; then an older package is installed.
+        SetWriteTime(source, Later(PackageTime(), 7200));
+        InstallerState first = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&first));
+        std::vector<std::u16string> waiting = winapi_sim::PendingFileRenames();
+        ASSERT_EQ(waiting.size(), 2u);
+        SetWriteTime(source, Later(PackageTime(), 3600));
+        InstallerState older = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&older));
+        EXPECT_FALSE(older.filesChanged);
+        EXPECT_EQ(winapi_sim::PendingFileRenames(), waiting);
+        EXPECT_FALSE(Exists(kSystem + u"VKWPHE.001")) << "its copy went again";
+
+        // A newer one still takes the place of the waiting file.
+        SetWriteTime(source, Later(PackageTime(), 9000));
+        InstallerState newer = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&newer));
+        EXPECT_TRUE(newer.filesChanged);
+        EXPECT_EQ(winapi_sim::PendingFileRenames().size(), 4u);
+        winapi_sim::RestartMachine();
+        FILETIME installed = WriteTime(kSystem + u"VKWPHE.HLP"), newest = Later(PackageTime(), 9000);
+        EXPECT_EQ(CompareFileTime(&installed, &newest), 0);
+    }
+}
+
 TEST_F(InstallerStepsTest, AFileThatCannotBeComparedFailsTheStep) {
     PutFile(kSystem + u"VKWPLX00.DLL", "no version block");
     EXPECT_FALSE(CopyPackageFiles(&state_));
