@@ -190,6 +190,40 @@ TEST(ResourceList, MatchesInterruptsAndChannelsOfEveryDescriptor) {
     EXPECT_FALSE(MatchResourceList(lying.data(), 3, CONFLICT_KEY(7, -1), &conflicts));
 }
 
+TEST(ResourceList, DeviceSpecificDataIsSkippedToTheNextDescriptor) {
+    // The first descriptor ends with device-specific data that, read as a descriptor, would
+    // claim IRQ 9; the second claims IRQ 7 and DMA channel 3.
+    winapi_sim::FullResourceDescriptor first, second;
+    std::vector<BYTE> lookalike(32, 0);
+    lookalike[12] = 1;                    // "one partial descriptor"
+    lookalike[16] = 2, lookalike[20] = 9; // "an interrupt at level 9"
+    first.partials = {winapi_sim::PortResource(0x378, 8), winapi_sim::DeviceSpecificResource(32)};
+    first.deviceSpecific = lookalike;
+    second.partials = {winapi_sim::InterruptResource(7), winapi_sim::DmaResource(3)};
+    std::vector<BYTE> list = winapi_sim::ResourceListBytes({first, second});
+    struct Case {
+        int irq, dma;
+        BOOL found;
+        WORD bits;
+    };
+    const Case cases[] = {{7, -1, TRUE, CONFLICT_IRQ}, {-1, 3, TRUE, CONFLICT_DMA}, {9, -1, FALSE, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "irq " << c.irq << " dma " << c.dma);
+        WORD conflicts = 0;
+        EXPECT_EQ(MatchResourceList(list.data(), (DWORD)list.size(), CONFLICT_KEY(c.irq, c.dma), &conflicts),
+                  c.found);
+        EXPECT_EQ(conflicts, c.bits);
+    }
+    // A data size past the end of the list: nothing after it is read.
+    std::vector<BYTE> lying = list;
+    const size_t sizeField = 4 + 16 + 16 + 4; // after the count, a header, a partial, the type word
+    lying[sizeField] = 0xF0, lying[sizeField + 1] = 0xFF, lying[sizeField + 2] = 0xFF,
+    lying[sizeField + 3] = 0xFF;
+    WORD conflicts = 0;
+    EXPECT_FALSE(MatchResourceList(lying.data(), (DWORD)lying.size(), CONFLICT_KEY(7, 3), &conflicts));
+    EXPECT_EQ(conflicts, 0);
+}
+
 TEST(ResourceList, RawListsAreSearchedTranslatedOnesAreNot) {
     EXPECT_TRUE(IsRawResourceListName(WSTR(".Raw")));
     EXPECT_TRUE(IsRawResourceListName(WSTR("\\Device\\Parallel0.Raw")));
