@@ -29,11 +29,13 @@ static DWORD *FieldOf(PortResourceRecord *record, int field) {
     }
 }
 
-// One 4-byte value. A value that is not a 4-byte REG_DWORD counts as missing.
+// One 4-byte value. A value that is not a 4-byte REG_DWORD counts as missing, also one too long
+// for the buffer: a stray value must not keep both programs from ever showing the sheet, and
+// the next write replaces it with a REG_DWORD.
 static LSTATUS ReadDword(HKEY key, LPCWSTR name, DWORD *value, DWORD *type) {
     DWORD data = 0, size = sizeof(data);
     LSTATUS r = RegQueryValueExW(key, name, NULL, type, (LPBYTE)&data, &size);
-    if (r == ERROR_SUCCESS && (*type != REG_DWORD || size != sizeof(data)))
+    if (r == ERROR_MORE_DATA || (r == ERROR_SUCCESS && (*type != REG_DWORD || size != sizeof(data))))
         return ERROR_FILE_NOT_FOUND;
     if (r == ERROR_SUCCESS)
         *value = data;

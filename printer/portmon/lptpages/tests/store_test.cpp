@@ -4,6 +4,7 @@
 
 #include "lpt_machine.h"
 #include "lpt_store.h"
+#include "product_key.h"
 
 namespace {
 
@@ -48,29 +49,52 @@ TEST(SettingsStore, ReadsEitherSetWithItsDefaultsAndOnlyTheFixedFlag) {
     }
 }
 
-TEST(SettingsStore, AFourByteValueThatIsNotADwordIsMissing) {
+TEST(SettingsStore, AValueThatIsNotAFourByteDwordIsMissing) {
     LptMachine m;
     m.PutTyped(u"CHG1_IRQ", REG_BINARY, {7, 0, 0, 0});
-    m.PutTyped(u"CHG1_DMA", REG_DWORD, {3, 0}); // a DWORD of two bytes
+    m.PutTyped(u"CHG1_DMA", REG_DWORD, {3, 0});                     // a DWORD of two bytes
+    m.PutTyped(u"CHG1_IOADDR", REG_SZ, std::vector<BYTE>(16, 'x')); // longer than 4 bytes
+    m.PutTyped(u"CHG1_DMAON", REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}); // a DWORD of eight bytes
+    m.PutTyped(u"LPT1_FLAGS", REG_BINARY, std::vector<BYTE>(300, 0x20));
     LptSettingsState *state = m.State();
     ASSERT_EQ(ReadLptSettings(state, TRUE), 0u);
     EXPECT_EQ(state->storedPorts[0].irq, -1);
     EXPECT_EQ(state->storedPorts[0].dma, -1);
+    EXPECT_EQ(state->storedPorts[0].ioAddr, -1);
+    EXPECT_EQ(state->storedPorts[0].dmaOn, 0u);
+    ASSERT_EQ(ReadLptSettings(state, FALSE), 0u);
+    EXPECT_EQ(state->storedPorts[0].flags, 0u);
     // Writing replaces them with real DWORDs.
     PortResourceRecord port = Record(0x378, 7, 3, 1, 0);
     ASSERT_EQ(WriteLptSettings(state, 0, &port), 0u);
     ASSERT_EQ(ReadLptSettings(state, TRUE), 0u);
+    EXPECT_EQ(state->storedPorts[0].ioAddr, 0x378);
     EXPECT_EQ(state->storedPorts[0].irq, 7);
     EXPECT_EQ(state->storedPorts[0].dma, 3);
+    EXPECT_EQ(state->storedPorts[0].dmaOn, 1u);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    for (const WCHAR *name : {WSTR("CHG1_IOADDR"), WSTR("CHG1_IRQ"), WSTR("CHG1_DMA"), WSTR("CHG1_DMAON")}) {
+        DWORD type = 0, size = 0;
+        EXPECT_EQ(RegQueryValueExW(key, name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, (DWORD)REG_DWORD);
+        EXPECT_EQ(size, 4u);
+    }
+    RegCloseKey(key);
 }
 
 TEST(SettingsStore, AReadErrorStopsWithTheEarlierPortsFilled) {
     LptMachine m;
     m.Put(u"CHG1_IOADDR", 0x3BC);
-    m.PutTyped(u"CHG2_IRQ", REG_SZ, std::vector<BYTE>(16, 'x')); // longer than 4 bytes
+    m.Put(u"CHG2_IRQ", 5);
     LptSettingsState *state = m.State();
+    // The seventh value read, CHG2_IRQ, cannot be read.
+    winapi_sim::ResetRegistryCalls();
+    winapi_sim::FailRegistryCall(RegistryCall::Read, 7, ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadLptSettings(state, TRUE), (UINT)IDS_ERR_READ);
     EXPECT_EQ(state->storedPorts[0].ioAddr, 0x3BC);
+    EXPECT_EQ(state->storedPorts[1].irq, -1);
 
     winapi_sim::FailRegistryCall(RegistryCall::Open, 1, ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadLptSettings(state, FALSE), (UINT)IDS_ERR_OPEN);
