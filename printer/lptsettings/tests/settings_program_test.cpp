@@ -13,6 +13,7 @@
 #include <winapi_sim_user.h>
 
 #include "lpt_machine.h"
+#include "lpt_sheet.h"
 #include "product_key.h"
 
 namespace {
@@ -180,6 +181,34 @@ TEST_F(SettingsProgramTest, AValueTooLongForItsBufferIsReplacedWhenThePortIsWrit
     RegCloseKey(key);
     EXPECT_EQ(type, (DWORD)REG_DWORD);
     EXPECT_EQ(value, 7u);
+}
+
+// The monitor's sheet and this program edit the same pending values: what the monitor writes
+// leaves this program's second DMA option as the program shows it.
+TEST_F(SettingsProgramTest, TheMonitorsSheetKeepsTheSecondDmaOption) {
+    InstallLanguageLibrary();
+    HMODULE language = LoadLibraryW(WSTR("C:\\WINNT\\system32\\VKWPSE00.DLL"));
+    ASSERT_NE(language, nullptr);
+    LptSettingsState *monitor = AllocSettingsState(&kMonitorSheet, language, WSTR("VKWPHE.HLP"));
+    ASSERT_EQ(LoadAndReconcileSettings(monitor), 0u);
+    ResetUser();
+    ScriptUser({SelectSheetPage(1), TakeSnapshot(u"monitor"), ClickButton(IDC_DMA_CHECK), ClickButton(IDOK)});
+    ShowLptSheet(monitor, nullptr);
+    EXPECT_EQ(UserStepsLeft(), 0u);
+    FreeSettingsState(monitor);
+    FreeLibrary(language);
+    ASSERT_EQ(Snapshots().size(), 1u);
+    EXPECT_EQ(Snapshots()[0].Find(IDC_DMA_CHECK)->check, BST_UNCHECKED) << "no CHG2_DMAON: off";
+    EXPECT_EQ(Get(u"CHG2_DMAON"), 3);
+
+    EXPECT_EQ(Run({SelectSheetPage(1), TakeSnapshot(u"program"), ClickButton(IDCANCEL)}), 1);
+    ProgramRecords r = ReadProgramRecords();
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const WindowSnapshot &program = r.snapshots[0];
+    EXPECT_EQ(program.Find(IDC_DMA_CHECK)->check, BST_CHECKED);
+    EXPECT_EQ(program.Find(IDC_DMA_OPTION_CHECK)->check, BST_CHECKED)
+        << "as it read before the monitor wrote";
+    EXPECT_TRUE(program.Find(IDC_DMA_OPTION_CHECK)->enabled);
 }
 
 } // namespace

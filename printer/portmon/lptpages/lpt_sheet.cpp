@@ -12,9 +12,13 @@
 #define SHEET_TITLE_CHARS 80 // sheet caption and page titles: at most 79 characters
 #define MESSAGE_CHARS 260
 
-const LptSheetVariant kMonitorSheet = {0, FALSE, TRUE, FALSE, WSTR("VORTA Printer Port")};
-const LptSheetVariant kSettingsProgramSheet = {DMAON_SECOND_OPTION, TRUE, FALSE, TRUE,
-                                               WSTR("VORTA YV PrinterPort")};
+// The monitor owns "use DMA" only; the second DMA option is the settings program's.
+const LptSheetVariant kMonitorSheet = {
+    0, DMAON_USE_DMA, FALSE, TRUE, FALSE, WSTR("VORTA Printer Port"),
+};
+const LptSheetVariant kSettingsProgramSheet = {
+    DMAON_SECOND_OPTION, 0xFFFFFFFF, TRUE, FALSE, TRUE, WSTR("VORTA YV PrinterPort"),
+};
 
 LptSettingsState *AllocSettingsState(const LptSheetVariant *variant, HMODULE langModule, LPCWSTR helpFile) {
     LptSettingsState *state =

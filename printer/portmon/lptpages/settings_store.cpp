@@ -74,7 +74,7 @@ UINT ReadLptSettings(LptSettingsState *state, BOOL pending) {
     return 0;
 }
 
-UINT WriteLptSettings(LptSettingsState *, int portIndex, const PortResourceRecord *record) {
+UINT WriteLptSettings(LptSettingsState *state, int portIndex, const PortResourceRecord *record) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
         ERROR_SUCCESS)
@@ -104,6 +104,13 @@ UINT WriteLptSettings(LptSettingsState *, int portIndex, const PortResourceRecor
             continue;
         }
         DWORD datum = *FieldOf(&wanted, field);
+        if (field == FIELD_DMAON) {
+            // The option bits this program does not own keep what the settings program reads,
+            // its default when the value is missing.
+            DWORD kept = exists ? present : kSettingsProgramSheet.missingDmaOn;
+            DWORD owned = state->variant->ownedDmaOnBits;
+            datum = (datum & owned) | (kept & ~owned);
+        }
         BOOL differs = field == FIELD_FLAGS ? ((present ^ datum) & LPTF_PNP_FIXED) != 0 : present != datum;
         if (exists && !differs)
             continue;

@@ -71,7 +71,7 @@ TEST(SettingsStore, AValueThatIsNotAFourByteDwordIsMissing) {
     EXPECT_EQ(state->storedPorts[0].ioAddr, 0x378);
     EXPECT_EQ(state->storedPorts[0].irq, 7);
     EXPECT_EQ(state->storedPorts[0].dma, 3);
-    EXPECT_EQ(state->storedPorts[0].dmaOn, 1u);
+    EXPECT_EQ(state->storedPorts[0].dmaOn, 3u) << "the settings program's option as it read";
     HKEY key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE, &key),
               ERROR_SUCCESS);
@@ -82,6 +82,43 @@ TEST(SettingsStore, AValueThatIsNotAFourByteDwordIsMissing) {
         EXPECT_EQ(size, 4u);
     }
     RegCloseKey(key);
+}
+
+TEST(SettingsStore, TheMonitorWritesOnlyTheUseDmaBitOfTheDmaOption) {
+    // The value as it was (none: missing, or not a DWORD), the record's dmaOn, what each program
+    // then stores. Bits the monitor does not own keep what the settings program reads: its
+    // default 2 when the value is missing.
+    struct Case {
+        std::optional<DWORD> present;
+        bool binary;
+        DWORD dmaOn;
+        DWORD monitorStores, settingsProgramStores;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, 1, 3, 1},
+        {std::nullopt, false, 0, 2, 0},
+        {0, false, 1, 1, 1},
+        {2, false, 1, 3, 1},
+        {3, false, 0, 2, 0},
+        {6, false, 1, 7, 1},
+        {1, true, 1, 3, 1},
+    };
+    for (const Case &c : cases) {
+        for (const LptSheetVariant *variant : {&kMonitorSheet, &kSettingsProgramSheet}) {
+            SCOPED_TRACE(testing::Message()
+                         << (c.present ? (int)*c.present : -1) << (c.binary ? " binary" : "") << " dmaOn "
+                         << c.dmaOn << (variant == &kMonitorSheet ? " monitor" : " settings program"));
+            LptMachine m;
+            if (c.present && c.binary)
+                m.PutTyped(u"CHG2_DMAON", REG_BINARY, {(BYTE)*c.present, 0, 0, 0});
+            else if (c.present)
+                m.Put(u"CHG2_DMAON", *c.present);
+            PortResourceRecord port = Record(0x278, 7, 3, c.dmaOn, 0);
+            ASSERT_EQ(WriteLptSettings(m.State(variant), 1, &port), 0u);
+            EXPECT_EQ(m.Get(u"CHG2_DMAON"),
+                      variant == &kMonitorSheet ? c.monitorStores : c.settingsProgramStores);
+        }
+    }
 }
 
 TEST(SettingsStore, AReadErrorStopsWithTheEarlierPortsFilled) {
@@ -105,8 +142,9 @@ TEST(SettingsStore, WritesOnlyWhatDiffersAndFlushesOnlyThen) {
     LptSettingsState *state = m.State();
     PortResourceRecord port = Record(0x378, 7, 3, 1, LPTF_PNP_FIXED | LPTF_CHANGED);
     ASSERT_EQ(WriteLptSettings(state, 1, &port), 0u);
+    // DMAON: the monitor's bit beside the settings program's default option.
     EXPECT_EQ(m.PendingValues(), (std::vector<std::string>{"CHG2_IOADDR=888", "CHG2_IRQ=7", "CHG2_DMA=3",
-                                                           "CHG2_DMAON=1", "CHG2_FLAGS=32"}));
+                                                           "CHG2_DMAON=3", "CHG2_FLAGS=32"}));
     EXPECT_EQ(winapi_sim::RegistryCalls(RegistryCall::Flush), 1);
 
     // The same record again, and one that differs only in bits of the flags other than 0x20.
@@ -153,7 +191,7 @@ TEST(SettingsStore, TheNthWriteFailingKeepsTheEarlierOnes) {
         PortResourceRecord port = Record(0x378, 7, 3, 1, LPTF_PNP_FIXED);
         winapi_sim::FailRegistryCall(RegistryCall::Write, n, ERROR_ACCESS_DENIED);
         EXPECT_EQ(WriteLptSettings(state, 0, &port), (UINT)IDS_ERR_READ);
-        std::vector<std::string> all = {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=1",
+        std::vector<std::string> all = {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=3",
                                         "CHG1_FLAGS=32"};
         EXPECT_EQ(m.PendingValues(), std::vector<std::string>(all.begin(), all.begin() + n - 1));
         EXPECT_EQ(winapi_sim::RegistryCalls(RegistryCall::Flush), n > 1 ? 1 : 0);
