@@ -200,6 +200,35 @@ TEST(Sheet, TheValueInUseIsNotSearchedAndNoneTurnsDmaOff) {
     EXPECT_EQ(m.Get(u"CHG2_DMAON"), 0u);
 }
 
+TEST(Sheet, NoneNeedsNoSearchAndTurnsDmaOffEvenWhenTheResourceMapCannotBeRead) {
+    struct Case {
+        int row, combo;
+        const char16_t *value;
+    };
+    for (const Case &c : {Case{1, IDC_IRQ_COMBO, u"CHG2_IRQ"}, Case{2, IDC_DMA_COMBO, u"CHG2_DMA"}}) {
+        SCOPED_TRACE(c.row);
+        LptMachine m;
+        PutPlainLpt2();
+        m.Claim(u"Loader\\Serial", u"\\Device\\Serial1.Raw", 4, -1);
+        LptSettingsState *state = m.State();
+        ASSERT_EQ(LoadAndReconcileSettings(state), 0u);
+        // Every search from here on fails: the resource map's keys cannot be read.
+        ResetRegistryCalls();
+        FailRegistryCall(RegistryCall::QueryInfo, 1, ERROR_ACCESS_DENIED);
+        ResetUser();
+        ScriptUser({SelectSheetPage(1), DoubleClickItem(IDC_RESOURCE_LIST, c.row), PickEntry(c.combo, 0),
+                    ClickButton(IDOK), TakeSnapshot(u"none"), ClickButton(IDOK)});
+        ShowLptSheet(state, nullptr);
+        EXPECT_EQ(UserStepsLeft(), 0u);
+        const WindowSnapshot none = Snap(u"none");
+        EXPECT_EQ(none.Find(IDC_DMA_CHECK)->check, BST_UNCHECKED);
+        EXPECT_FALSE(none.Find(IDC_DMA_CHECK)->enabled);
+        EXPECT_EQ(RegistryCalls(RegistryCall::QueryInfo), 0) << "none claims nothing to search for";
+        EXPECT_EQ(m.Get(c.value), 0xFFFFFFFFu);
+        EXPECT_EQ(m.Get(u"CHG2_DMAON"), 0u);
+    }
+}
+
 TEST(Sheet, CancelKeepsOnlyWhatTheStartWrote) {
     LptMachine m;
     PutPlainLpt2();
