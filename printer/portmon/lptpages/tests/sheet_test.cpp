@@ -9,6 +9,7 @@
 
 #include "lpt_list.h"
 #include "lpt_machine.h"
+#include "lpt_pages.h"
 
 namespace {
 
@@ -227,6 +228,35 @@ TEST(Sheet, NoneNeedsNoSearchAndTurnsDmaOffEvenWhenTheResourceMapCannotBeRead) {
         EXPECT_EQ(m.Get(c.value), 0xFFFFFFFFu);
         EXPECT_EQ(m.Get(u"CHG2_DMAON"), 0u);
     }
+}
+
+TEST(Sheet, WithoutTheQuestionsTextAConflictKeepsThePageUntilAnotherValueIsChosen) {
+    LptMachine m;
+    PutPlainLpt2();
+    m.Claim(u"Loader\\Serial", u"\\Device\\Serial1.Raw", 5, -1);
+    LptSettingsState *state = m.State(&kMonitorSheet, m.DialogsOnlyLibrary());
+    ASSERT_EQ(LoadAndReconcileSettings(state), 0u);
+    ResetUser();
+    // The box shown instead of the question has nothing to say yes with.
+    EXPECT_EQ(AskYesNoById(state, nullptr, IDS_CONFIRM_CONFLICT, IDS_MESSAGE_CAPTION), IDNO);
+    ResetUser();
+    ScriptUser({SelectSheetPage(1), DoubleClickItem(IDC_RESOURCE_LIST, 1), PickEntry(IDC_IRQ_COMBO, 1),
+                ClickButton(IDOK), SelectSheetPage(0), AnswerMessageBox(IDYES), TakeSnapshot(u"stayed"),
+                DoubleClickItem(IDC_RESOURCE_LIST, 1), PickEntry(IDC_IRQ_COMBO, 2), ClickButton(IDOK),
+                SelectSheetPage(0), TakeSnapshot(u"left"), ClickButton(IDOK)});
+    ShowLptSheet(state, nullptr);
+    EXPECT_EQ(UserStepsLeft(), 0u);
+    EXPECT_EQ(Snap(u"stayed").page, u"LPT2");
+    EXPECT_EQ(Snap(u"left").templateId, IDD_GENERAL_PAGE);
+    EXPECT_EQ(IgnoredSteps().size(), 1u) << "the box has no Yes button";
+    // The warning before each change and the question, each as the box that says texts are missing.
+    ASSERT_EQ(MessageBoxes().size(), 3u);
+    for (const MessageBoxRecord &b : MessageBoxes()) {
+        EXPECT_EQ(b.text, u"Error. LoadString");
+        EXPECT_EQ(b.caption, u"VORTA Printer Port");
+        EXPECT_EQ(b.type, (UINT)(MB_OK | MB_ICONWARNING));
+    }
+    EXPECT_EQ(m.Get(u"CHG2_IRQ"), 7u);
 }
 
 TEST(Sheet, CancelKeepsOnlyWhatTheStartWrote) {
