@@ -40,7 +40,7 @@ const QString kStopLineCn = QStringLiteral("操作被停止.");
 } // namespace
 
 void frmMain::send_command_frame(uint8_t command, uint8_t argument) {
-    const auto frame = boardCommandFrame(command, static_cast<uint8_t>(model_family), argument);
+    const auto frame = board_command_frame(command, static_cast<uint8_t>(model_family), argument);
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
 }
 
@@ -57,7 +57,8 @@ std::optional<uint8_t> frmMain::board_reply_byte(size_t index) {
     last_reply.assign(reply.begin(), reply.end());
     if (reply_ok != kSet)
         return std::nullopt;
-    return boardReplyByte(reply.data(), static_cast<size_t>(std::clamp<int>(held, 0, kRxBufferSize)), index);
+    return isp::board_reply_byte(reply.data(), static_cast<size_t>(std::clamp<int>(held, 0, kRxBufferSize)),
+                                 index);
 }
 
 void frmMain::comTJXZ_Click() {
@@ -176,7 +177,7 @@ Status frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
         }
     }
     if (version) {
-        const auto digits = boardVersionDigits(*version);
+        const auto digits = board_version_digits(*version);
         board_version = QString::fromLatin1(digits.data(), 2);
         const QString shown =
             QChar::fromLatin1(digits[0]) + QStringLiteral(".") + QChar::fromLatin1(digits[1]);

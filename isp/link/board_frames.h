@@ -22,19 +22,19 @@ inline constexpr uint8_t kBoardAccepted = 0x80; // reply byte 3 of an accepted p
 inline constexpr uint16_t kBoardFrameMaxData = 128;
 inline constexpr uint32_t kBoardBlockSize = 512;
 
-std::array<uint8_t, 11> boardCommandFrame(uint8_t command, uint8_t family, uint8_t argument);
+std::array<uint8_t, 11> board_command_frame(uint8_t command, uint8_t family, uint8_t argument);
 
 // The CRC program frame for `count` bytes (1..128) of `image` from `address` on; empty when the
 // count is outside 1..128 or the bytes would run past the image.
-std::vector<uint8_t> crcProgramFrame(const uint8_t *image, size_t imageSize, uint32_t address, uint16_t count,
-                                     bool retry);
+std::vector<uint8_t> crc_program_frame(const uint8_t *image, size_t image_size, uint32_t address,
+                                       uint16_t count, bool retry);
 
 // Byte `index` (counted from the 0x68) of a held board reply, when it lies in the reply's payload
 // (between the length field and the CRC). A reply too short to carry the byte has none.
-std::optional<uint8_t> boardReplyByte(const uint8_t *reply, size_t held, size_t index);
+std::optional<uint8_t> board_reply_byte(const uint8_t *reply, size_t held, size_t index);
 
 // Board firmware version byte 0x14 as "1.4": its two hex digits with a point between them.
-std::array<char, 2> boardVersionDigits(uint8_t version);
+std::array<char, 2> board_version_digits(uint8_t version);
 
 // A board range in 512-byte blocks aligned to 512: the whole blocks from the range's start (lowered
 // to a multiple of 512), then the last part up to the range's last address. A range inside one
@@ -42,12 +42,12 @@ std::array<char, 2> boardVersionDigits(uint8_t version);
 struct CrcRangePlan {
     uint32_t start = 0; // first address lowered to a multiple of 512
     std::vector<Block> middle;
-    Block lastPart;
+    Block last_part;
 };
-std::optional<CrcRangePlan> planCrcRange(int32_t first, int32_t last);
+std::optional<CrcRangePlan> plan_crc_range(int32_t first, int32_t last);
 
 // The frames of one block: with split, frames of up to 128 bytes from `from` on, each next one 128
 // further; without, one frame of the whole block. Only the first frame carries the retry flag.
-std::vector<FrameSpan> crcBlockFrames(bool split, uint32_t from, uint32_t to, bool retry);
+std::vector<FrameSpan> crc_block_frames(bool split, uint32_t from, uint32_t to, bool retry);
 
 } // namespace isp

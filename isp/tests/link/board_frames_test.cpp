@@ -14,11 +14,11 @@ using namespace isp;
 using Bytes = std::vector<uint8_t>;
 
 TEST(BoardFrames, CommandFrameCarriesHeaderFamilyArgumentAndCrc) {
-    const auto f = boardCommandFrame(0x80, 2, 0xF3);
+    const auto f = board_command_frame(0x80, 2, 0xF3);
     EXPECT_EQ(Bytes(f.begin(), f.end()),
               (Bytes{0x46, 0xB9, 0x6A, 0x00, 0x09, 0x80, 0x02, 0xF3, 0x4A, 0x40, 0x16}));
     for (uint8_t cmd : {0x0C, 0x0E, 0x84, 0x86}) {
-        const auto g = boardCommandFrame(cmd, 2, 0);
+        const auto g = board_command_frame(cmd, 2, 0);
         const uint16_t crc = qvx_test::crc16_reference(g.data() + 2, 6);
         EXPECT_EQ(g[5], cmd);
         EXPECT_EQ(g[8], crc & 0xFF) << int(cmd);
@@ -29,7 +29,7 @@ TEST(BoardFrames, CommandFrameCarriesHeaderFamilyArgumentAndCrc) {
 
 TEST(BoardFrames, ProgramFrameOf128FFBytes) {
     std::vector<uint8_t> image(0x10001, 0xFF);
-    const Bytes f = crcProgramFrame(image.data(), image.size(), 0x4000, 128, false);
+    const Bytes f = crc_program_frame(image.data(), image.size(), 0x4000, 128, false);
     ASSERT_EQ(f.size(), 128u + 15);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 12),
               (Bytes{0x46, 0xB9, 0x6A, 0x00, 0x8D, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x80}));
@@ -44,17 +44,17 @@ TEST(BoardFrames, ProgramFrameRetryFlagShortCountAndRefusals) {
     std::vector<uint8_t> image(0x10001);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 3);
-    const Bytes f = crcProgramFrame(image.data(), image.size(), 0xF3C0, 64, true);
+    const Bytes f = crc_program_frame(image.data(), image.size(), 0xF3C0, 64, true);
     ASSERT_EQ(f.size(), 64u + 15);
     EXPECT_EQ(Bytes(f.begin() + 3, f.begin() + 12),
               (Bytes{0x00, 0x4D, 0x30, 0x00, 0x00, 0xF3, 0xC0, 0x00, 0x40}));
     EXPECT_EQ(Bytes(f.begin() + 12, f.begin() + 76), Bytes(image.begin() + 0xF3C0, image.begin() + 0xF400));
     EXPECT_EQ(f[76] | (f[77] << 8), qvx_test::crc16_reference(f.data() + 2, 74));
 
-    EXPECT_TRUE(crcProgramFrame(image.data(), image.size(), 0x4000, 0, false).empty());
-    EXPECT_TRUE(crcProgramFrame(image.data(), image.size(), 0x4000, 129, false).empty());
-    EXPECT_TRUE(crcProgramFrame(image.data(), image.size(), 0xFFC0, 128, false).empty());
-    EXPECT_EQ(crcProgramFrame(image.data(), image.size(), 0xFF80, 128, false).size(), 143u);
+    EXPECT_TRUE(crc_program_frame(image.data(), image.size(), 0x4000, 0, false).empty());
+    EXPECT_TRUE(crc_program_frame(image.data(), image.size(), 0x4000, 129, false).empty());
+    EXPECT_TRUE(crc_program_frame(image.data(), image.size(), 0xFFC0, 128, false).empty());
+    EXPECT_EQ(crc_program_frame(image.data(), image.size(), 0xFF80, 128, false).size(), 143u);
 }
 
 struct ReplyCase {
@@ -78,7 +78,7 @@ TEST(BoardFrames, ReplyBytesAreReadOnlyFromTheReplysPayload) {
         {"the length field is no payload", {0x68, 0x00, 0x09, 0x0E, 0x01, 0x34, 0xAA, 0xBB, 0x16}, 2, -1},
     };
     for (const ReplyCase &c : cases) {
-        const auto b = boardReplyByte(c.reply.data(), c.reply.size(), c.index);
+        const auto b = board_reply_byte(c.reply.data(), c.reply.size(), c.index);
         if (c.expected < 0)
             EXPECT_FALSE(b.has_value()) << c.name;
         else
@@ -87,9 +87,9 @@ TEST(BoardFrames, ReplyBytesAreReadOnlyFromTheReplysPayload) {
 }
 
 TEST(BoardFrames, VersionDigits) {
-    EXPECT_EQ(boardVersionDigits(0x14), (std::array<char, 2>{'1', '4'}));
-    EXPECT_EQ(boardVersionDigits(0xAB), (std::array<char, 2>{'A', 'B'}));
-    EXPECT_EQ(boardVersionDigits(0x05), (std::array<char, 2>{'0', '5'}));
+    EXPECT_EQ(board_version_digits(0x14), (std::array<char, 2>{'1', '4'}));
+    EXPECT_EQ(board_version_digits(0xAB), (std::array<char, 2>{'A', 'B'}));
+    EXPECT_EQ(board_version_digits(0x05), (std::array<char, 2>{'0', '5'}));
 }
 
 struct PlanCase {
@@ -113,7 +113,7 @@ TEST(BoardFrames, RangesAreCutInto512ByteBlocksWithALastPart) {
         {0x4100, 0x4400, 0x4000, 2, 0x43FF, 0x4400, 0x4400},
     };
     for (const PlanCase &c : cases) {
-        const auto plan = planCrcRange(c.first, c.last);
+        const auto plan = plan_crc_range(c.first, c.last);
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->start, c.start);
         ASSERT_EQ(plan->middle.size(), c.middle) << std::hex << c.first << ".." << c.last;
@@ -126,28 +126,28 @@ TEST(BoardFrames, RangesAreCutInto512ByteBlocksWithALastPart) {
         if (c.middle > 0) {
             EXPECT_EQ(plan->middle.back().last, c.middle_last);
         }
-        EXPECT_EQ(plan->lastPart.first, c.part_first);
-        EXPECT_EQ(plan->lastPart.last, c.part_last);
+        EXPECT_EQ(plan->last_part.first, c.part_first);
+        EXPECT_EQ(plan->last_part.last, c.part_last);
     }
-    EXPECT_FALSE(planCrcRange(0x100, 0xFF).has_value());
-    EXPECT_FALSE(planCrcRange(-1, 0xFF).has_value());
-    EXPECT_FALSE(planCrcRange(0, 0x10000).has_value());
+    EXPECT_FALSE(plan_crc_range(0x100, 0xFF).has_value());
+    EXPECT_FALSE(plan_crc_range(-1, 0xFF).has_value());
+    EXPECT_FALSE(plan_crc_range(0, 0x10000).has_value());
 }
 
 TEST(BoardFrames, BlockFramesCarryTheRetryFlagOnTheFirstOnly) {
-    const auto whole = crcBlockFrames(true, 0x4200, 0x43FF, true);
+    const auto whole = crc_block_frames(true, 0x4200, 0x43FF, true);
     ASSERT_EQ(whole.size(), 4u);
     for (size_t i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(whole[i].address, 0x4200u + 128 * i);
         EXPECT_EQ(whole[i].count, 128);
         EXPECT_EQ(whole[i].retry, i == 0);
     }
-    const auto part = crcBlockFrames(true, 0x4000, 0x40C7, false);
+    const auto part = crc_block_frames(true, 0x4000, 0x40C7, false);
     ASSERT_EQ(part.size(), 2u);
     EXPECT_EQ(part[1].address, 0x4080u);
     EXPECT_EQ(part[1].count, 72);
     EXPECT_FALSE(part[0].retry);
-    const auto one = crcBlockFrames(false, 0x4000, 0x407F, true);
+    const auto one = crc_block_frames(false, 0x4000, 0x407F, true);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].count, 128);
     EXPECT_TRUE(one[0].retry);
