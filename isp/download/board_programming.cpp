@@ -11,12 +11,6 @@
 
 namespace isp {
 
-namespace {
-
-constexpr size_t kReplyCommand = 3;
-
-} // namespace
-
 Status frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry) {
     flush_input();
     const std::vector<uint8_t> frame = crc_program_frame(image, kCodeBufferSize, address, count, retry);
@@ -24,7 +18,8 @@ Status frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, u
         return -1; // nothing outside the image is ever sent
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
     wait_on_flag_timer(board_timeout_ms);
-    if (board_reply_byte(kReplyCommand) == kBoardAccepted)
+    // Accepted only by its own answer: a late answer to an earlier frame looks the same.
+    if (board_reply(kBoardAccepted))
         return 0;
     if (unloading)
         Timer4->start();

@@ -12,6 +12,7 @@ constexpr uint8_t kHeader1 = 0x46;
 constexpr uint8_t kHeader2 = 0xB9;
 constexpr uint8_t kFrameStart = 0x6A;
 constexpr uint8_t kFrameEnd = 0x16;
+constexpr uint8_t kReplyStart = 0x68;
 
 // CRC of everything from the 0x6A (after the header) to the last byte so far, then the end byte.
 void closeFrame(std::vector<uint8_t> &f) {
@@ -53,12 +54,29 @@ std::vector<uint8_t> crc_program_frame(const uint8_t *image, size_t image_size, 
     return f;
 }
 
-std::optional<uint8_t> board_reply_byte(const uint8_t *reply, size_t held, size_t index) {
-    if (held < 3 || index < 3)
+std::optional<std::span<const uint8_t>> own_board_reply(std::span<const uint8_t> buffer, size_t held,
+                                                        std::optional<uint8_t> names) {
+    if (held < 3 || buffer.size() < 3 || buffer[0] != kReplyStart)
+        return std::nullopt;
+    const size_t length = static_cast<size_t>(buffer[1]) * 256 + buffer[2];
+    // 68 L L crcLo crcHi 16 at the least; a longer count holds a second reply, or the start of one.
+    if (length < 6 || length > buffer.size() || held != length || buffer[length - 1] != kFrameEnd)
+        return std::nullopt;
+    const auto crc = crc16_modbus(buffer.data(), length - 3);
+    if (buffer[length - 3] != crc[0] || buffer[length - 2] != crc[1])
+        return std::nullopt;
+    const std::span<const uint8_t> reply = buffer.first(length);
+    if (names && board_reply_byte(reply, kReplyCommandByte) != *names)
+        return std::nullopt;
+    return reply;
+}
+
+std::optional<uint8_t> board_reply_byte(std::span<const uint8_t> reply, size_t index) {
+    if (reply.size() < 3 || index < 3)
         return std::nullopt;
     const size_t length = static_cast<size_t>(reply[1]) * 256 + reply[2];
     // The payload ends before crcLo crcHi 16.
-    if (length < 7 || held < length || index > length - 4)
+    if (length < 7 || reply.size() < length || index > length - 4)
         return std::nullopt;
     return reply[index];
 }

@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace isp {
 
 inline constexpr uint8_t kBoardRetryFlag = 0x30;
+inline constexpr size_t kReplyCommandByte = 3;  // reply byte that names what the board answers
 inline constexpr uint8_t kBoardAccepted = 0x80; // reply byte 3 of an accepted program frame
 inline constexpr uint16_t kBoardFrameMaxData = 128;
 inline constexpr uint32_t kBoardBlockSize = 512;
@@ -29,9 +31,23 @@ std::array<uint8_t, 11> board_command_frame(uint8_t command, uint8_t family, uin
 std::vector<uint8_t> crc_program_frame(const uint8_t *image, size_t image_size, uint32_t address,
                                        uint16_t count, bool retry);
 
-// Byte `index` (counted from the 0x68) of a held board reply, when it lies in the reply's payload
+// The board's own answer to the frame just sent, judged from what the receiver holds once the
+// answer wait ended: `buffer` is rx_buffer, `held` the receiver's count (rx_count), the reply from
+// its 0x68 on and whatever came behind it in the same read or before the wait saw the flag.
+//
+// An earlier frame's answer that came after its wait had run out can arrive after this frame went
+// out, in front of its own answer; the answer to 0x80 and the acceptance of a program frame look
+// alike (68 L L 80 ...), so the shape alone cannot tell which is which. The frame's answer is
+// therefore the reply held only when it is the one reply held: a whole reply with a good CRC and
+// nothing behind it. Where the frame's reply must name it in byte 3 (`names`: 0x0C, 0x0E, 0x80 for
+// a program frame's acceptance), it must do so as well. Otherwise there is none: the frame counts
+// as not answered and is sent again.
+std::optional<std::span<const uint8_t>> own_board_reply(std::span<const uint8_t> buffer, size_t held,
+                                                        std::optional<uint8_t> names = std::nullopt);
+
+// Byte `index` (counted from the 0x68) of a board reply, when it lies in the reply's payload
 // (between the length field and the CRC). A reply too short to carry the byte has none.
-std::optional<uint8_t> board_reply_byte(const uint8_t *reply, size_t held, size_t index);
+std::optional<uint8_t> board_reply_byte(std::span<const uint8_t> reply, size_t index);
 
 // Board firmware version byte 0x14 as "1.4": its two hex digits with a point between them.
 std::array<char, 2> board_version_digits(uint8_t version);

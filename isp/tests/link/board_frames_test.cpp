@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -78,12 +80,91 @@ TEST(BoardFrames, ReplyBytesAreReadOnlyFromTheReplysPayload) {
         {"the length field is no payload", {0x68, 0x00, 0x09, 0x0E, 0x01, 0x34, 0xAA, 0xBB, 0x16}, 2, -1},
     };
     for (const ReplyCase &c : cases) {
-        const auto b = board_reply_byte(c.reply.data(), c.reply.size(), c.index);
+        const auto b = board_reply_byte(c.reply, c.index);
         if (c.expected < 0)
             EXPECT_FALSE(b.has_value()) << c.name;
         else
             EXPECT_EQ(b, std::optional<uint8_t>(static_cast<uint8_t>(c.expected))) << c.name;
     }
+}
+
+// A board reply with its CRC: 68 L L payload crcLo crcHi 16.
+Bytes board_reply(const Bytes &payload) {
+    const size_t length = payload.size() + 6;
+    Bytes r = {0x68, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    r.insert(r.end(), payload.begin(), payload.end());
+    const uint16_t crc = qvx_test::crc16_reference(r.data(), r.size());
+    r.push_back(static_cast<uint8_t>(crc & 0xFF));
+    r.push_back(static_cast<uint8_t>(crc >> 8));
+    r.push_back(0x16);
+    return r;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(BoardFrames, AFrameIsAnsweredOnlyByTheOneReplyHeld) {
+    const Bytes accepted = board_reply({0x80});
+    const Bytes sync_answer = board_reply({0x80, 0xF1});
+    const Bytes refused = board_reply({0x81});
+    const Bytes version = board_reply({0x0C, 0x14, 0x00});
+    const Bytes capacity = board_reply({0x0E, 0x00, 0x34});
+    Bytes bad_crc = accepted;
+    bad_crc[4] ^= 0x01;
+    Bytes no_end = accepted;
+    no_end.back() = 0x17;
+    const struct {
+        const char *name;
+        Bytes held;
+        std::optional<uint8_t> names;
+        bool own;
+    } cases[] = {
+        {"an acceptance alone", accepted, kBoardAccepted, true},
+        {"any reply alone where no command is named", sync_answer, std::nullopt, true},
+        {"a refusal", refused, kBoardAccepted, false},
+        {"a late answer to 0x80, then the frame's refusal", joined({sync_answer, refused}), kBoardAccepted,
+         false},
+        {"a late answer to 0x80, then the frame's acceptance", joined({sync_answer, accepted}),
+         kBoardAccepted, false},
+        {"two replies where no command is named", joined({sync_answer, sync_answer}), std::nullopt, false},
+        {"a reply, then the header of the next", joined({accepted, {0x46, 0xB9}}), kBoardAccepted, false},
+        {"a reply, then the start of the next", joined({accepted, {0x68, 0x00}}), kBoardAccepted, false},
+        {"a capacity reply", capacity, 0x0E, true},
+        {"a version reply asked for the capacity", version, 0x0E, false},
+        {"a late version reply, then the capacity", joined({version, capacity}), 0x0E, false},
+        {"a version reply", version, 0x0C, true},
+        {"a capacity reply asked for the version", capacity, 0x0C, false},
+        {"a reply with a bad CRC", bad_crc, std::nullopt, false},
+        {"a reply without its end byte", no_end, std::nullopt, false},
+        {"fewer bytes than the reply declares", Bytes(accepted.begin(), accepted.end() - 1), std::nullopt,
+         false},
+        {"no reply start", joined({{0x00}, Bytes(accepted.begin() + 1, accepted.end())}), std::nullopt,
+         false},
+        {"a length too short for a reply", {0x68, 0x00, 0x05, 0xAA, 0x16}, std::nullopt, false},
+        {"nothing held", {}, std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        std::array<uint8_t, 301> buffer{};
+        std::copy(c.held.begin(), c.held.end(), buffer.begin());
+        const auto reply = own_board_reply(buffer, c.held.size(), c.names);
+        EXPECT_EQ(reply.has_value(), c.own) << c.name;
+        if (reply && c.own) {
+            EXPECT_EQ(Bytes(reply->begin(), reply->end()), c.held) << c.name;
+        }
+    }
+
+    // A reply that fills the receiver's buffer, with more counted behind it than the buffer holds.
+    Bytes longest(301 - 6, 0x80);
+    const Bytes full = board_reply(longest);
+    ASSERT_EQ(full.size(), 301u);
+    std::array<uint8_t, 301> buffer{};
+    std::copy(full.begin(), full.end(), buffer.begin());
+    EXPECT_TRUE(own_board_reply(buffer, 301, kBoardAccepted).has_value());
+    EXPECT_FALSE(own_board_reply(buffer, 302, kBoardAccepted).has_value());
 }
 
 TEST(BoardFrames, VersionDigits) {
