@@ -89,6 +89,14 @@ class OfflineBoardE2E : public qvx_test::WindowOnPty {
         EXPECT_TRUE(w().combMcuModel->isEnabled());
     }
 
+    // The run reported success and the one-area board holds the code, its own checks clean.
+    void expect_download_ok_with_the_code() {
+        EXPECT_TRUE(messages().endsWith(QStringLiteral("Download OK. / 下载成功。")))
+            << messages().toStdString();
+        EXPECT_EQ(board_->heldCode(), code(0, 0xCBFF));
+        EXPECT_TRUE(board_->oracle().badBlocks.empty());
+    }
+
     // Addresses and retry flags of the program frames, in the order the board got them.
     std::vector<std::pair<uint32_t, uint8_t>> program_frames() const {
         std::vector<std::pair<uint32_t, uint8_t>> out;
@@ -264,10 +272,7 @@ TEST_F(OfflineBoardE2E, ALateAnswerBetweenThePassesIsNotTakenForAFramesAcceptanc
         w().comTJXZ->click();
 
         // Never a success with an image the board does not hold: the refused block goes again.
-        ASSERT_TRUE(messages().endsWith(QStringLiteral("Download OK. / 下载成功。")))
-            << messages().toStdString();
-        EXPECT_EQ(board_->heldCode(), code(0, 0xCBFF));
-        EXPECT_TRUE(board_->oracle().badBlocks.empty());
+        expect_download_ok_with_the_code();
         const auto frames = program_frames();
         ASSERT_GT(frames.size(), kFirstPassFrames + 1);
         EXPECT_EQ(frames[kFirstPassFrames], (std::pair<uint32_t, uint8_t>{0x2000, 0x00}));
@@ -305,13 +310,10 @@ TEST_F(OfflineBoardE2E, ALateAnswerOfAnotherQueryGivesNoAreaCount) {
 
         w().comTJXZ->click();
 
-        ASSERT_TRUE(messages().endsWith(QStringLiteral("Download OK. / 下载成功。")))
-            << messages().toStdString();
+        expect_download_ok_with_the_code();
         EXPECT_EQ(w().board_second_area, 0);
         EXPECT_EQ(w().board_capacity, 52 * 1024);
         EXPECT_TRUE(log_.boxes.empty()); // no capacity warning
-        EXPECT_EQ(board_->heldCode(), code(0, 0xCBFF));
-        EXPECT_TRUE(board_->oracle().badBlocks.empty());
         expect_closed();
     }
 }
