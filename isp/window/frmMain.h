@@ -485,11 +485,13 @@ class frmMain : public QWidget, public WindowState {
     // Writes one board command frame (header, CRC and all) in one piece.
     void send_command_frame(uint8_t command, uint8_t argument);
     // One exchange: empties the input, sends the command frame and waits on Timer1 for the answer.
-    // True when a reply passed its CRC; false on a time-out, a bad CRC or Stop.
-    bool board_exchange(uint8_t command, int timeout_ms, uint8_t argument);
-    // Takes the reply into last_reply and returns its byte at `index` (from its 0x68), when a
-    // reply passed its CRC and is long enough to carry that byte.
-    std::optional<uint8_t> board_reply_byte(size_t index);
+    // The answer (board_reply), or none on a time-out, a bad CRC, Stop or a reply not its own.
+    std::optional<std::vector<uint8_t>> board_exchange(uint8_t command, int timeout_ms, uint8_t argument,
+                                                       std::optional<uint8_t> names = std::nullopt);
+    // After a board frame's answer wait: takes the receiver's frame into last_reply and returns it
+    // when it is that frame's own answer (isp::own_board_reply), naming `names` in byte 3 where
+    // given; none when the wait ended without a good reply, or saw a bad one as well.
+    std::optional<std::vector<uint8_t>> board_reply(std::optional<uint8_t> names = std::nullopt);
     // One beep, "Operation is stop." and Stop's common end.
     void board_stop_end();
     // "Communication is failure!" and the port closed.
