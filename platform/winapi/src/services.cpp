@@ -149,6 +149,22 @@ bool CurrentService(const ServiceHandle *h, ServiceConfig *config, ServiceRuntim
     return true;
 }
 
+// The configuration of the service a handle names, when it may still be changed or deleted
+// (ServiceLock held): ERROR_SERVICE_DOES_NOT_EXIST when it has gone, ERROR_SERVICE_MARKED_FOR_DELETE
+// when it was deleted and only waits to go.
+std::optional<ServiceConfig> UndeletedService(const ServiceHandle *h) {
+    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
+    if (!config) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return std::nullopt;
+    }
+    if (config->deleteFlag) {
+        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+        return std::nullopt;
+    }
+    return config;
+}
+
 std::u16string Text(LPCWSTR text) {
     return text ? std::u16string(View(text)) : std::u16string();
 }
@@ -316,16 +332,9 @@ extern "C" BOOL WINAPI ChangeServiceConfigW(SC_HANDLE hService, DWORD dwServiceT
     if (h == nullptr || !Has(h, SERVICE_CHANGE_CONFIG))
         return FALSE;
     ServiceLock lock;
-    std::optional<ServiceConfig> found = ReadServiceConfig(h->name);
-    if (!found) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    std::optional<ServiceConfig> found = UndeletedService(h);
+    if (!found)
         return FALSE;
-    }
-    // A deleted service only waits to go: it takes no new configuration.
-    if (found->deleteFlag) {
-        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-        return FALSE;
-    }
     ServiceConfig config = *found;
     if (dwServiceType != SERVICE_NO_CHANGE)
         config.type = dwServiceType;
@@ -438,15 +447,8 @@ extern "C" BOOL WINAPI DeleteService(SC_HANDLE hService) {
     if (h == nullptr || !Has(h, DELETE))
         return FALSE;
     ServiceLock lock;
-    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
-    if (!config) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    if (!UndeletedService(h))
         return FALSE;
-    }
-    if (config->deleteFlag) {
-        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-        return FALSE;
-    }
     if (!SetServiceDeleteFlag(h->name)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

@@ -117,6 +117,21 @@ std::optional<std::string> EntryWithShortName(const fs::path &folder, std::u16st
 
 using namespace winapi_internal;
 
+namespace {
+
+// A path handed to the caller: its length, or the room it needs (terminator included) when the
+// buffer is missing or too small.
+template <typename Char> DWORD HandOut(const std::basic_string<Char> &text, Char *out, DWORD room) {
+    DWORD length = static_cast<DWORD>(text.size());
+    if (out == nullptr || room <= length)
+        return length + 1;
+    std::copy(text.begin(), text.end(), out);
+    out[length] = 0;
+    return length;
+}
+
+} // namespace
+
 extern "C" DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
     if (lpszLongPath == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -144,12 +159,7 @@ extern "C" DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShort
         if (i + 1 < parts->size() || given.back() == u'\\' || given.back() == u'/')
             result += u'\\';
     }
-    DWORD length = static_cast<DWORD>(result.size());
-    if (lpszShortPath == nullptr || cchBuffer <= length)
-        return length + 1;
-    std::copy(result.begin(), result.end(), lpszShortPath);
-    lpszShortPath[length] = 0;
-    return length;
+    return HandOut(result, reinterpret_cast<char16_t *>(lpszShortPath), cchBuffer);
 }
 
 extern "C" DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
@@ -166,11 +176,5 @@ extern "C" DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPa
     }
     if (length == 0)
         return 0;
-    std::string ansi = AnsiFromWide(std::u16string_view(wide.data(), length));
-    DWORD size = static_cast<DWORD>(ansi.size());
-    if (lpszShortPath == nullptr || cchBuffer <= size)
-        return size + 1;
-    std::copy(ansi.begin(), ansi.end(), lpszShortPath);
-    lpszShortPath[size] = 0;
-    return size;
+    return HandOut(AnsiFromWide(std::u16string_view(wide.data(), length)), lpszShortPath, cchBuffer);
 }
