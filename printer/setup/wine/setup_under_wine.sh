@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer and uninstaller of the Windows build under wine, on a prefix of their own made
 # afresh: an install (a report to the setup program's window, then the exit code without one),
-# a second install that reports "unchanged", an uninstall answered Yes, and a second uninstall.
+# a second install that reports "unchanged", an uninstall answered Yes, a second uninstall, and an
+# install before the restart.
 # The package is unpacked into C:\VKSETUP, or into FOLDER (below C:\, '\' between its parts) when
 # one is given.
 # Run as: setup_under_wine.sh PREFIX PREFIX_SCRIPT HOST VKWPIX00 VKWPUX00 VKWPMX00 VKWPLX00
@@ -66,6 +67,11 @@ check "the product key is gone" "1" "$?"
 
 out=$(wine "$host" uninstall "$windows_setup\\VKWPUX00.EXE" yes ok 2>&1 | tr -d '\r')
 contains "a second uninstall finds nothing to remove" "Nothing was removed" "$out"
+
+# The driver did not stop, so its service goes only at the next restart: an install before it
+# fails at the service step.
+out=$(wine "$host" install "$windows_setup\\VKWPIX00.EXE" 2>&1 | tr -d '\r')
+contains "an install before the restart fails at the service step" "report=3,2" "$out"
 
 wineserver -k 2>/dev/null
 [ -n "${QVX_KEEP_PREFIX:-}" ] || rm -rf "$prefix"
