@@ -30,6 +30,11 @@ std::map<ULONG_PTR, Hook> &Hooks() {
 }
 ULONG_PTR nextHook = 0x7000;
 
+std::function<void(const winapi_sim::MessageBoxRecord &)> &WhileBoxShown() {
+    static std::function<void(const winapi_sim::MessageBoxRecord &)> action;
+    return action;
+}
+
 // The button a box returns when the user just presses Enter.
 int DefaultButton(UINT type) {
     int first, second, third = 0;
@@ -92,7 +97,12 @@ int InstalledHooks() {
 HWND ApplicationWindow() {
     return H(Application());
 }
+void WhileMessageBoxShown(std::function<void(const MessageBoxRecord &)> action) {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    WhileBoxShown() = std::move(action);
+}
 void ResetUser() {
+    WhileMessageBoxShown(nullptr);
     winapi_internal::ClearInputAttachments();
     winapi_internal::ClearAppletCalls();
     ResetStepsAndRecords();
@@ -113,8 +123,18 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
     }
     Window *owner = hWnd != nullptr ? W(hWnd) : nullptr;
     bool overDialog = owner != nullptr && owner != Desktop() && owner != Application();
-    RecordMessageBox({lpText ? std::u16string(View(lpText)) : u"",
-                      lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer, overDialog});
+    winapi_sim::MessageBoxRecord record{lpText ? std::u16string(View(lpText)) : u"",
+                                        lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer,
+                                        overDialog};
+    RecordMessageBox(record);
+    std::function<void(const winapi_sim::MessageBoxRecord &)> whileShown;
+    {
+        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        whileShown = WhileBoxShown();
+    }
+    // Run outside the user lock: the action may take locks of its own or wait for other threads.
+    if (whileShown)
+        whileShown(record);
     return answer;
 }
 

@@ -1,6 +1,6 @@
 // The pure rules of the installer and uninstaller: the command line, the machine identifier, the
-// age of a stored ConfigBlob, the numbers of the settings file, the copy list's target names and
-// the wait for a service to stop.
+// age of a stored ConfigBlob, the numbers of the settings file, the copy list's target names, the
+// file a noted move brings to a target at the restart and the wait for a service to stop.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,7 +76,11 @@ TEST(SetupLogic, NumbersOfTheSettingsFile) {
         {"-1", TRUE, 0xFFFFFFFFu},
         {"1", TRUE, 1},
         {" 250", TRUE, 250},
-        {"30000 ms", TRUE, 30000},
+        {"30000 ", TRUE, 30000},
+        {"30000 ms", FALSE, 0},
+        {"0x1F4", FALSE, 0},
+        {"12.5", FALSE, 0},
+        {"1 2", FALSE, 0},
         {"+5", TRUE, 5},
         {"0", TRUE, 0},
         {"4294967295", TRUE, 0xFFFFFFFFu},
@@ -114,6 +118,57 @@ TEST(SetupLogic, TargetNamesOfTheCopyList) {
     EXPECT_STREQ(kCopyList[0].subfolder, "Drivers\\");
     EXPECT_FALSE(kCopyList[5].byVersion);
     EXPECT_FALSE(TargetNameFor(&kCopyList[4], "VKWPSE00.DLL", target, 5)) << "no room";
+}
+
+TEST(SetupLogic, TheFileWaitingForTheRestartToReplaceATarget) {
+    auto list = [](std::initializer_list<const char *> strings) {
+        std::string data;
+        for (const char *s : strings)
+            data += std::string(s) + '\0';
+        return data + '\0';
+    };
+    const char *target = "C:\\WINNT\\system32\\VKWPHE.HLP";
+    struct Case {
+        const char *what;
+        std::string data;
+        const char *waiting; // null: none
+    } cases[] = {
+        {"none", list({}), nullptr},
+        {"a move that may replace",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}),
+         "C:\\WINNT\\system32\\VKWPHE.000"},
+        {"a plain move, other case",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "\\??\\c:\\winnt\\SYSTEM32\\vkwphe.hlp"}),
+         "C:\\WINNT\\system32\\VKWPHE.000"},
+        {"the last of two, after a deletion",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP",
+               "\\??\\C:\\TEMP\\X.TMP", "", "\\??\\C:\\WINNT\\system32\\VKWPHE.001",
+               "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}),
+         "C:\\WINNT\\system32\\VKWPHE.001"},
+        {"the target deleted or moved away",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.HLP", "", "\\??\\C:\\WINNT\\system32\\VKWPHE.HLP",
+               "!\\??\\C:\\OLD\\VKWPHE.HLP"}),
+         nullptr},
+        {"another file's move",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPMX00.000", "!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL"}),
+         nullptr},
+        {"a pair cut short",
+         std::string("\\??\\C:\\WINNT\\system32\\VKWPHE.000\0!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"),
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        char waiting[MAX_PATH] = "unchanged";
+        BOOL found = FindWaitingReplacement(c.data.data(), (DWORD)c.data.size(), target, waiting, MAX_PATH);
+        EXPECT_EQ(found, c.waiting != nullptr) << c.what;
+        if (c.waiting != nullptr) {
+            EXPECT_STREQ(waiting, c.waiting) << c.what;
+        }
+    }
+    std::string one =
+        list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"});
+    char small[8];
+    EXPECT_FALSE(FindWaitingReplacement(one.data(), (DWORD)one.size(), target, small, sizeof(small)))
+        << "no room";
 }
 
 TEST(SetupLogic, WaitingForAServiceToStop) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installer and uninstaller of the Windows build under wine, on a prefix of their own made
 # afresh: an install (a report to the setup program's window, then the exit code without one),
-# a second install that reports "unchanged", an uninstall answered Yes, a second uninstall, and an
-# install before the restart.
+# a second install that reports "unchanged", two more before the restart (a newer help file
+# waits for it, an older one after it stays out), uninstalls that must stop before removing
+# anything (an unreadable backup, a driver value another product took over), an uninstall
+# answered Yes, a second uninstall, and an install before the restart.
 # The package is unpacked into C:\VKSETUP, or into FOLDER (below C:\, '\' between its parts) when
 # one is given.
 # Run as: setup_under_wine.sh PREFIX PREFIX_SCRIPT HOST VKWPIX00 VKWPUX00 VKWPMX00 VKWPLX00
@@ -55,6 +57,28 @@ check "the driver is in the Drivers folder" "yes" "$([ -f "$prefix/drive_c/windo
 
 wine "$windows_setup\\VKWPIX00.EXE"
 check "a second install is unchanged (exit code 16)" "16" "$?"
+
+system=$prefix/drive_c/windows/system32
+touch -d '+2 days' "$setup/VKWPHE.HLP"
+wine "$windows_setup\\VKWPIX00.EXE"
+check "a newer help file is changed (exit code 32)" "32" "$?"
+check "and waits for the restart" "yes" "$([ -f "$system/VKWPHE.000" ] && echo yes)"
+touch -d '+1 day' "$setup/VKWPHE.HLP"
+wine "$windows_setup\\VKWPIX00.EXE"
+check "one older than the waiting one changes nothing (exit code 16)" "16" "$?"
+check "and does not wait" "no" "$([ -f "$system/VKWPHE.001" ] && echo yes || echo no)"
+
+not_restored="could not be restored. Nothing was removed."
+wine reg add "$local_port" /v Driver /d theirs.dll /f >/dev/null 2>&1
+out=$(wine "$host" uninstall "$windows_setup\\VKWPUX00.EXE" yes ok 2>&1 | tr -d '\r')
+contains "a driver value another product took over stops the uninstall" "$not_restored" "$out"
+check "and keeps their driver" "theirs.dll" "$(reg_value "$local_port" Driver)"
+wine reg add "$local_port" /v Driver /d Vkwpmx00.DLL /f >/dev/null 2>&1
+wine reg add "$local_port" /v Driver_YVBAK /d "$(printf 'x%.0s' $(seq 300)).dll" /f >/dev/null 2>&1
+out=$(wine "$host" uninstall "$windows_setup\\VKWPUX00.EXE" yes ok 2>&1 | tr -d '\r')
+contains "a backup that cannot be read stops the uninstall" "$not_restored" "$out"
+check "and keeps the product key" "0xffffffff" "$(reg_value "$product" PortAllocTOut)"
+wine reg add "$local_port" /v Driver_YVBAK /d localspl.dll /f >/dev/null 2>&1
 
 out=$(wine "$host" uninstall "$windows_setup\\VKWPUX00.EXE" yes ok 2>&1 | tr -d '\r')
 contains "the uninstall asks first" "box=Remove VORTA YV Printer Port|Do you want to remove" "$out"
