@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <winapi_sim.h>
+#include <winapi_sim_machine.h>
+
 #include "command_line.h"
 #include "config_values.h"
 #include "nec_identifier.h"
@@ -189,6 +192,10 @@ TEST(SetupLogic, WaitingForAServiceToStop) {
         {"at least a second", 1, 0, {}, status(SERVICE_STOP_PENDING, 1, 2000), kServiceSleep, 1000},
         {"at most ten seconds", 2, 2000, status(SERVICE_STOP_PENDING, 1, 0),
          status(SERVICE_STOP_PENDING, 2, 600000), kServiceSleep, 10000},
+        {"the last pause ends at the limit", 2, 10000, status(SERVICE_STOP_PENDING, 1, 600000),
+         status(SERVICE_STOP_PENDING, 2, 600000), kServiceSleep, 5000},
+        {"less than a second left", 3, 14500, status(SERVICE_STOP_PENDING, 2, 3000),
+         status(SERVICE_STOP_PENDING, 3, 3000), kServiceSleep, 500},
         {"time is up", 5, 15000, status(SERVICE_STOP_PENDING, 4, 3000), status(SERVICE_STOP_PENDING, 5, 3000),
          kServiceTimedOut, 0},
         {"check point went down", 2, 1000, status(SERVICE_STOP_PENDING, 4, 3000),
@@ -212,6 +219,29 @@ TEST(SetupLogic, WaitingForAServiceToStop) {
             EXPECT_EQ(sleep, c.sleep) << c.what;
         }
     }
+}
+
+TEST(SetupLogic, AServiceThatNeverStopsIsWaitedForExactlyTheLimit) {
+    winapi_sim::ScopedRoot machine;
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, WSTR("Hung"), WSTR("Hung"), SERVICE_ALL_ACCESS,
+                                       SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                       WSTR("C:\\WINNT\\system32\\Drivers\\HUNG.SYS"), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    winapi_sim::SetServiceRunning(u"Hung");
+    // A wait hint of 100 s asks for pauses of 10 s: the second one would end 5 s after the limit.
+    winapi_sim::SetServiceBehaviour(u"Hung", {0, true, 100000});
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(WaitForServiceState(service, SERVICE_STOPPED, 15000));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+    EXPECT_EQ(GetTickCount() - start, 15000u);
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 } // namespace

@@ -141,6 +141,28 @@ TEST_F(UninstallerProgramTest, AServiceStoppingLongerThanFifteenSecondsIsLeftMar
     }
 }
 
+TEST_F(UninstallerProgramTest, AnInstallBeforeTheRestartFailsWhileTheDriverServiceIsGoingAway) {
+    // The driver does not stop: the uninstall deletes its service, which goes at the restart.
+    winapi_sim::SetServiceRunning(u"Vkwpdx00");
+    winapi_sim::SetServiceBehaviour(u"Vkwpdx00", {0, true, 3000});
+    EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
+    ASSERT_TRUE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+
+    // Installed again before that restart, the service would be gone after it.
+    InstallerRun early = RunInstallerForWindow();
+    EXPECT_EQ(early.reports,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_FAILED, SETUP_STEP_SERVICE}}));
+    EXPECT_TRUE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+
+    // After the restart the install makes the service again.
+    winapi_sim::RestartMachine();
+    InstallerRun after = RunInstallerForWindow();
+    EXPECT_EQ(after.reports,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_CHANGED, SETUP_STEP_NONE}}));
+    EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_STOPPED);
+    EXPECT_FALSE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+}
+
 TEST_F(UninstallerProgramTest, AProductLineKeyWithAnotherProductStaysAndTheRestGoes) {
     HKEY other;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth\\Another Product"), 0,
