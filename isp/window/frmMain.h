@@ -369,6 +369,8 @@ class frmMain : public QWidget, public WindowState {
     void read_file(const QByteArray &content, int32_t start);
     void read_hex_content(const QByteArray &content, int32_t start);
     void read_bin_content(const QByteArray &content, int32_t start);
+    // Shows the file check sum in its box, read from the start.
+    void show_file_checksum(uint32_t sum);
 
     // Hex view and buffer editor (window/hex_view.cpp). VScroll1 shows VScroll1_model, which
     // keeps the old scroll bar's rules; hex_view_text is the visible view's text as the editor

@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +34,13 @@ class LayoutTest : public ::testing::Test {
         w->Form_Load();
         w->show();
         qvx_test::pump_for(20);
+    }
+    void open_file(const char *name) {
+        const QString path = QStringLiteral(QVX_TEST_DATA "/firmware/") + QLatin1String(name);
+        w->seams.open_file_name = [path](const QString &, const QString &, const QString &) { return path; };
+        w->comLoadFile_Click();
+        qvx_test::pump_for(10);
+        ASSERT_EQ(w->file_loaded, kSet) << name;
     }
     void resize_tw(int width, int height) {
         w->resize(px(width), px(height));
@@ -106,6 +115,29 @@ TEST_F(LayoutTest, HexViewDrawsTheRowsItsHeightHolds) {
         rows = shown_rows(*w);
         EXPECT_EQ(rows.addresses.size(), std::lround(height_tw(w->txtBuffer) / 194.0)) << h;
         EXPECT_TRUE(rows.all_inside) << h;
+    }
+}
+
+// Whether the check sum box shows its sum, up to and with the "H", whole: where the box puts the
+// text's first and that last character, measured from the caret it draws.
+bool shows_whole_sum(QLineEdit *box) {
+    box->grab(); // lays the text out as the box draws it
+    const QString text = box->text();
+    const QFontMetricsF fm(box->font());
+    // The caret is drawn down the middle of the rectangle the box reports for it.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const double start = caret.center().x() - fm.horizontalAdvance(text.left(box->cursorPosition()));
+    const double end = start + fm.horizontalAdvance(text.left(text.indexOf(QLatin1Char('H')) + 1));
+    const QRect room = box->contentsRect();
+    return text.indexOf(QLatin1Char('H')) > 0 && start >= room.left() && end <= room.right() + 1;
+}
+
+TEST_F(LayoutTest, CheckSumBoxShowsTheWholeSum) {
+    resize_tw(12390, 8580);
+    for (const char *file : {"srec_16.hex", "blink.bin"}) {
+        open_file(file);
+        EXPECT_TRUE(shows_whole_sum(w->txtFileCheckSum))
+            << file << " " << w->txtFileCheckSum->text().toStdString();
     }
 }
 
