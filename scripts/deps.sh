@@ -5,7 +5,7 @@ QVX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
-  srecord sdcc xvfb xauth ccache fonts-noto-cjk fonts-arphic-uming
+  srecord sdcc xvfb xauth ccache fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core
   # 32-bit wine runs the Windows build's programs in its checks (a runner only).
   wine wine32:i386
 )

@@ -11,20 +11,15 @@
 
 namespace isp {
 
-namespace {
-
-constexpr size_t kReplyCommand = 3;
-
-} // namespace
-
 Status frmMain::send_program_frame_crc(const uint8_t *image, uint32_t address, uint16_t count, bool retry) {
     flush_input();
-    const std::vector<uint8_t> frame = crcProgramFrame(image, kCodeBufferSize, address, count, retry);
+    const std::vector<uint8_t> frame = crc_program_frame(image, kCodeBufferSize, address, count, retry);
     if (frame.empty())
         return -1; // nothing outside the image is ever sent
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
     wait_on_flag_timer(board_timeout_ms);
-    if (board_reply_byte(kReplyCommand) == kBoardAccepted)
+    // Accepted only by its own answer: a late answer to an earlier frame looks the same.
+    if (board_reply(kBoardAccepted))
         return 0;
     if (unloading)
         Timer4->start();
@@ -35,7 +30,7 @@ Status frmMain::program_block_crc(bool split, const uint8_t *image, int32_t from
     if (from < 0 || to > 0xFFFF || to < from)
         return -1;
     for (const FrameSpan &f :
-         crcBlockFrames(split, static_cast<uint32_t>(from), static_cast<uint32_t>(to), retry)) {
+         crc_block_frames(split, static_cast<uint32_t>(from), static_cast<uint32_t>(to), retry)) {
         if (send_program_frame_crc(image, f.address, f.count, f.retry) != 0)
             return -1;
         if (stop_requested)
@@ -45,7 +40,7 @@ Status frmMain::program_block_crc(bool split, const uint8_t *image, int32_t from
 }
 
 Status frmMain::program_range_crc(bool split, const uint8_t *image, int32_t first, int32_t last) {
-    const std::optional<CrcRangePlan> plan = planCrcRange(first, last);
+    const std::optional<CrcRangePlan> plan = plan_crc_range(first, last);
     if (!plan)
         return -1;
     const auto s = static_cast<int32_t>(plan->start);
@@ -75,7 +70,7 @@ Status frmMain::program_range_crc(bool split, const uint8_t *image, int32_t firs
     for (int attempt = 0; attempt < timing::kBoardLastPartTries; ++attempt) {
         if (stop_requested)
             return -1;
-        if (program_block_crc(split, image, static_cast<int32_t>(plan->lastPart.first), last, attempt > 0) ==
+        if (program_block_crc(split, image, static_cast<int32_t>(plan->last_part.first), last, attempt > 0) ==
             0) {
             show_progress(last);
             // The label stays in its place, empty, for the downloads that follow.

@@ -31,7 +31,13 @@ void frmMain::comSendUserCode_Click() {
         MsgBox(MSComm1->error_description(err), vbExclamation);
         return;
     }
+    // Both queues start empty: nothing that waited on the line reaches the receiver, and only the
+    // command goes out.
     err = MSComm1->setPortOpen(true);
+    if (err == 0) {
+        MSComm1->setInBufferCount(0);
+        MSComm1->setOutBufferCount(0);
+    }
     if (err == CommControl::kErrSetState) {
         // The adapter refused the settings only when the port opened: still a refused setting.
         MsgBox(MSComm1->error_description(err), vbExclamation);

@@ -28,8 +28,7 @@ constexpr uint8_t kSyncAfterProbe = 0xF3;
 constexpr uint8_t kSyncAfterPasses = 0xF1;
 
 // Reply byte 5 of 0x0E is the capacity in K, byte 4 tells whether the board has a second area;
-// byte 4 of 0x0C is the firmware version.
-constexpr size_t kReplyCommand = 3;
+// byte 4 of 0x0C is the firmware version. Byte 3 names the command answered.
 constexpr size_t kReplyVersion = 4;
 constexpr size_t kReplySecondArea = 4;
 constexpr size_t kReplyCapacityK = 5;
@@ -40,24 +39,29 @@ const QString kStopLineCn = QStringLiteral("操作被停止.");
 } // namespace
 
 void frmMain::send_command_frame(uint8_t command, uint8_t argument) {
-    const auto frame = boardCommandFrame(command, static_cast<uint8_t>(model_family), argument);
+    const auto frame = board_command_frame(command, static_cast<uint8_t>(model_family), argument);
     MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size())));
 }
 
-bool frmMain::board_exchange(uint8_t command, int timeout_ms, uint8_t argument) {
+std::optional<std::vector<uint8_t>> frmMain::board_exchange(uint8_t command, int timeout_ms, uint8_t argument,
+                                                            std::optional<uint8_t> names) {
     flush_input();
     send_command_frame(command, argument);
     wait_on_flag_timer(timeout_ms);
-    return reply_ok == kSet;
+    return board_reply(names);
 }
 
-std::optional<uint8_t> frmMain::board_reply_byte(size_t index) {
+std::optional<std::vector<uint8_t>> frmMain::board_reply(std::optional<uint8_t> names) {
     int16_t held = 0;
-    const auto reply = get_rx_frame(held);
-    last_reply.assign(reply.begin(), reply.end());
-    if (reply_ok != kSet)
+    const auto frame = get_rx_frame(held);
+    last_reply.assign(frame.begin(), frame.end());
+    // A garbled reply beside a good one: one of the two was not this frame's.
+    if (reply_ok != kSet || reply_error == kSet)
         return std::nullopt;
-    return boardReplyByte(reply.data(), static_cast<size_t>(std::clamp<int>(held, 0, kRxBufferSize)), index);
+    const auto reply = own_board_reply(frame, static_cast<size_t>(std::max<int16_t>(held, 0)), names);
+    if (!reply)
+        return std::nullopt;
+    return std::vector<uint8_t>(reply->begin(), reply->end());
 }
 
 void frmMain::comTJXZ_Click() {
@@ -159,7 +163,7 @@ Status frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
         bool answered = false;
         for (int attempt = 0; attempt < timing::kBoardSyncTriesPerCycle && !answered && !stop_requested;
              ++attempt)
-            answered = board_exchange(kCmdSync, timeout_ms, argument);
+            answered = board_exchange(kCmdSync, timeout_ms, argument).has_value();
         if (!answered)
             return -1;
     }
@@ -167,16 +171,15 @@ Status frmMain::offline_handshake(int timeout_ms, uint8_t argument) {
     board_version = QStringLiteral("0");
     std::optional<uint8_t> version;
     for (int attempt = 0; attempt < timing::kBoardQueryTries && !stop_requested; ++attempt) {
-        board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0);
         // Only a reply to the version command shows a version.
-        if (board_reply_byte(kReplyCommand) == kCmdVersion) {
-            version = board_reply_byte(kReplyVersion);
-            if (version)
-                break;
-        }
+        const auto reply = board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0, kCmdVersion);
+        if (reply)
+            version = board_reply_byte(*reply, kReplyVersion);
+        if (version)
+            break;
     }
     if (version) {
-        const auto digits = boardVersionDigits(*version);
+        const auto digits = board_version_digits(*version);
         board_version = QString::fromLatin1(digits.data(), 2);
         const QString shown =
             QChar::fromLatin1(digits[0]) + QStringLiteral(".") + QChar::fromLatin1(digits[1]);
@@ -195,14 +198,17 @@ void frmMain::board_stop_end() {
 
 Flag frmMain::offline_read_capacity() {
     for (int attempt = 0; attempt < timing::kBoardQueryTries; ++attempt) {
-        board_exchange(kCmdCapacity, timing::kBoardQueryAnswerMs, 0);
+        // Only a reply to the capacity command counts: a late reply to another command must not
+        // give the board a second area. A reply too short for both bytes counts as no answer.
+        const auto reply = board_exchange(kCmdCapacity, timing::kBoardQueryAnswerMs, 0, kCmdCapacity);
         if (stop_requested) {
             board_stop_end();
             return 0;
         }
-        // A reply too short for both bytes counts as no answer.
-        const auto second_area = board_reply_byte(kReplySecondArea);
-        const auto capacity_k = board_reply_byte(kReplyCapacityK);
+        if (!reply)
+            continue;
+        const auto second_area = board_reply_byte(*reply, kReplySecondArea);
+        const auto capacity_k = board_reply_byte(*reply, kReplyCapacityK);
         if (second_area && capacity_k) {
             board_capacity = *capacity_k * 1024;
             board_second_area = *second_area != 0 ? kSet : kClear;
@@ -215,15 +221,15 @@ Flag frmMain::offline_read_capacity() {
 
 Flag frmMain::offline_read_version() {
     for (int attempt = 0; attempt < timing::kBoardQueryTries; ++attempt) {
-        const bool answered = board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0);
+        // Nothing is read from the reply, but it must be the reply to the version command.
+        const bool answered =
+            board_exchange(kCmdVersion, timing::kBoardQueryAnswerMs, 0, kCmdVersion).has_value();
         if (stop_requested) {
             board_stop_end();
             return 0;
         }
-        if (answered) {
-            board_reply_byte(kReplyCommand); // takes the reply into last_reply; nothing more is read
+        if (answered)
             return kSet;
-        }
     }
     board_no_answer_end();
     return 0;
@@ -292,12 +298,19 @@ void frmMain::offline_download() {
         bool answered = false;
         for (int attempt = 0; attempt < timing::kBoardResyncTriesPerCycle && !answered && !stop_requested;
              ++attempt)
-            answered = board_exchange(kCmdSync, timing::kBoardResyncAnswerMs, kSyncAfterPasses);
+            answered = board_exchange(kCmdSync, timing::kBoardResyncAnswerMs, kSyncAfterPasses).has_value();
         if (stop_requested)
             return end_stopped();
         if (!answered)
             return end_with(QStringLiteral("Erase application is failed."), QStringLiteral("下载失败。"));
     }
+    // An answer to one of those exchanges that came after its wait had run out may still be on its
+    // way, and it looks like the acceptance of a program frame: give it the time the board takes
+    // to answer a frame, and drop it before the pass starts.
+    wait_on_timer(Timer6, board_timeout_ms, {&stop_requested});
+    if (stop_requested)
+        return end_stopped();
+    flush_input();
 
     Status second_pass;
     if (board_second_area) {

@@ -39,8 +39,23 @@ HexViewText render_hex_rows(const BufferBytes &buffer, int32_t first, int32_t la
     return v;
 }
 
+namespace {
+constexpr int32_t kTwipsPerRow = 194;
+} // namespace
+
 int32_t rows_for_height_twips(int32_t twips) {
-    return static_cast<int32_t>(std::lround(twips / 194.0));
+    return static_cast<int32_t>(std::lround(twips / static_cast<double>(kTwipsPerRow)));
+}
+
+int32_t height_twips_for_rows(int32_t rows) {
+    // Cutting to whole pixels takes off less than a pixel (15 twips), far less than half a row.
+    return std::max(rows, 0) * kTwipsPerRow;
+}
+
+int32_t rows_shown(int32_t text_height, int32_t line_height) {
+    if (line_height <= 0 || text_height <= 0)
+        return 0;
+    return std::max(text_height / line_height - 2, 0);
 }
 
 namespace {

@@ -17,6 +17,9 @@ namespace qvx {
 inline constexpr std::string_view kHexViewAddressHead = "地 址";
 inline constexpr std::string_view kHexViewColumnHead = " 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ";
 
+// Characters of a full row, without its line break.
+inline constexpr int kHexViewRowLength = 58;
+
 // What render_hex_view draws: two empty lines, then rows of " AAAAAA   XX XX ... XX " each
 // ending with CR LF. When the serial number's first byte is drawn, highlight_start and
 // highlight_length give its place in the text (length 0 otherwise).
@@ -31,8 +34,17 @@ struct HexViewText {
 HexViewText render_hex_rows(const BufferBytes &buffer, int32_t first, int32_t last, int32_t rows,
                             int32_t serial_before, int32_t serial_length);
 
-// Rows that fit in a render box of the given height in twips.
+// Rows that fit in a render box of the given height in twips (194 twips a row).
 int32_t rows_for_height_twips(int32_t twips);
+
+// The height in twips of a render box that holds `rows` rows by rows_for_height_twips, also once
+// the box's height is cut down to whole pixels.
+int32_t height_twips_for_rows(int32_t rows);
+
+// The rows a view shows whole: `text_height` is the room from the top of its first line down to
+// its lower edge, `line_height` what each line takes (both in pixels). The first two lines are
+// the empty ones under the column heads.
+int32_t rows_shown(int32_t text_height, int32_t line_height);
 
 // select_hex_digit: from the caret rightwards, the first position that is one digit of a byte;
 // empty when the text ends first.

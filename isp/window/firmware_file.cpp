@@ -179,7 +179,7 @@ void frmMain::read_hex_content(const QByteArray &content, int32_t start) {
         MsgBox(qs(qvx::checksum_box_text(line)), vbOKOnly, file_path);
     file_end = r.file_end;
     file_start = r.file_start;
-    txtFileCheckSum->setText(qs(qvx::checksum_text(r.sum)));
+    show_file_checksum(r.sum);
     const std::string report = qvx::hex_report_text(r);
     if (!report.empty())
         MsgBox(qs(report), vbOKOnly, qs(qvx::kReportTitle));
@@ -191,11 +191,18 @@ void frmMain::read_bin_content(const QByteArray &content, int32_t start) {
     const qvx::ReadReport r = qvx::read_bin_file(bytes, start, reader_context(*this), code_buffer);
     file_start = r.file_start;
     file_end = r.file_end;
-    txtFileCheckSum->setText(qs(qvx::checksum_text(r.sum)));
+    show_file_checksum(r.sum);
     const std::string report = qvx::bin_report_text(r);
     if (!report.empty())
         MsgBox(qs(report), vbOKOnly, qs(qvx::kReportTitle));
     file_loaded = kSet;
+}
+
+void frmMain::show_file_checksum(uint32_t sum) {
+    txtFileCheckSum->setText(qs(qvx::checksum_text(sum)));
+    // The text ends in blanks and is wider than its box: show it from its start, where the sum is,
+    // not from the caret that setText leaves at its end.
+    txtFileCheckSum->setCursorPosition(0);
 }
 
 bool frmMain::read_bin_file(const QString &path, int32_t start) {

@@ -53,6 +53,9 @@ frmMain::frmMain(QWidget *parent) : QWidget(parent) {
     wire_handlers();
 
     resize(px(kDesignWidth), px(kDesignHeight));
+    // Laid out at once, not only when first shown: Form_Load draws the hex view before that, with
+    // as many rows as the view holds at this size.
+    Form_Resize();
 }
 
 frmMain::~frmMain() = default;
@@ -293,8 +296,7 @@ void frmMain::build_hex_view() {
     txtBuffer2->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtBuffer2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtBuffer2->setToolTip(u("点击, 当一个字符高亮时可以修改缓冲区"));
-    place_tw(txtBuffer, 120, 220, 5800, 4000);
-    place_tw(txtBuffer2, 120, 220, 5800, 4000);
+    // The view, the render target and VScroll1 are placed by Form_Resize.
 
     const char *headings[2] = {"地 址", " 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "};
     for (int i = 0; i < 2; ++i) {
@@ -315,7 +317,7 @@ void frmMain::build_hex_view() {
     VScroll1 = new QScrollBar(Qt::Vertical, Frame7);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
     VScroll1->setRange(0, 64);
-    place_tw(VScroll1, 5870, 220, 255, 4000);
+    set_width_tw(VScroll1, 255);
 }
 
 void frmMain::build_bottom_row_and_hidden() {

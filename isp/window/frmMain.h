@@ -369,6 +369,8 @@ class frmMain : public QWidget, public WindowState {
     void read_file(const QByteArray &content, int32_t start);
     void read_hex_content(const QByteArray &content, int32_t start);
     void read_bin_content(const QByteArray &content, int32_t start);
+    // Shows the file check sum in its box, read from the start.
+    void show_file_checksum(uint32_t sum);
 
     // Hex view and buffer editor (window/hex_view.cpp). VScroll1 shows VScroll1_model, which
     // keeps the old scroll bar's rules; hex_view_text is the visible view's text as the editor
@@ -378,6 +380,11 @@ class frmMain : public QWidget, public WindowState {
     void update_view_extents();
     void VScroll1_Change();
     void render_hex_view(int32_t first, int32_t last);
+    // The rows the visible view shows whole at its present size and font.
+    int32_t hex_view_rows_shown() const;
+    // Gives the render target the height of those rows and, when that changes how many rows the
+    // view holds, draws them again from the same first row (run by every resize).
+    void fit_hex_view();
     void select_hex_digit();
     void txtBuffer2_KeyPress(QChar key);
     void txtBuffer2_KeyDown(int key_code);
@@ -485,11 +492,13 @@ class frmMain : public QWidget, public WindowState {
     // Writes one board command frame (header, CRC and all) in one piece.
     void send_command_frame(uint8_t command, uint8_t argument);
     // One exchange: empties the input, sends the command frame and waits on Timer1 for the answer.
-    // True when a reply passed its CRC; false on a time-out, a bad CRC or Stop.
-    bool board_exchange(uint8_t command, int timeout_ms, uint8_t argument);
-    // Takes the reply into last_reply and returns its byte at `index` (from its 0x68), when a
-    // reply passed its CRC and is long enough to carry that byte.
-    std::optional<uint8_t> board_reply_byte(size_t index);
+    // The answer (board_reply), or none on a time-out, a bad CRC, Stop or a reply not its own.
+    std::optional<std::vector<uint8_t>> board_exchange(uint8_t command, int timeout_ms, uint8_t argument,
+                                                       std::optional<uint8_t> names = std::nullopt);
+    // After a board frame's answer wait: takes the receiver's frame into last_reply and returns it
+    // when it is that frame's own answer (isp::own_board_reply), naming `names` in byte 3 where
+    // given; none when the wait ended without a good reply, or saw a bad one as well.
+    std::optional<std::vector<uint8_t>> board_reply(std::optional<uint8_t> names = std::nullopt);
     // One beep, "Operation is stop." and Stop's common end.
     void board_stop_end();
     // "Communication is failure!" and the port closed.
@@ -536,10 +545,19 @@ class frmMain : public QWidget, public WindowState {
     void wire_handlers();
     void unload_window();
     void finish_unload();
+    // The hex view's drawing without the progress reset, and the serial number's mark in the
+    // visible view (render_hex_view, VScroll1_Change and fit_hex_view share them).
+    void draw_hex_rows(int32_t first, int32_t last);
+    void mark_serial_in_view();
 
     int operation_depth_ = 0;
     bool unloaded_ = false;
     int shown_tab_ = 0;
+    // What the hex view drew last: its first and last address and the rows it had room for
+    // (-1: nothing drawn yet).
+    int32_t hex_view_first_ = 0;
+    int32_t hex_view_last_ = 0;
+    int32_t hex_view_rows_ = -1;
 };
 
 } // namespace isp

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QtMath>
 
 namespace isp {
 
@@ -90,7 +92,16 @@ void frmMain::VScroll1_Change() {
     render_hex_view(first, last);
     VScroll1->setEnabled(true);
 
-    // The visible view: the drawn text, the serial number shown highlighted while it is on.
+    mark_serial_in_view();
+    QTextCursor c = txtBuffer2->textCursor();
+    c.setPosition(0);
+    txtBuffer2->setTextCursor(c);
+    txtBuffer2->setFocus();
+    txt_length->setText(QString::number(range_end + 1, 16).toUpper());
+}
+
+// The visible view shows the serial number highlighted while it is on and drawn.
+void frmMain::mark_serial_in_view() {
     QList<QTextEdit::ExtraSelection> marks;
     if (auto_increase_length > 0 && cheAuto_Increase->isChecked()) {
         QTextEdit::ExtraSelection mark;
@@ -104,20 +115,24 @@ void frmMain::VScroll1_Change() {
         marks.append(mark);
     }
     txtBuffer2->setExtraSelections(marks);
-    QTextCursor c = txtBuffer2->textCursor();
-    c.setPosition(0);
-    txtBuffer2->setTextCursor(c);
-    txtBuffer2->setFocus();
-    txt_length->setText(QString::number(range_end + 1, 16).toUpper());
 }
 
 void frmMain::render_hex_view(int32_t first, int32_t last) {
+    draw_hex_rows(first, last);
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    labKbyte->setText(QString());
+}
+
+void frmMain::draw_hex_rows(int32_t first, int32_t last) {
     const int32_t address = qvx::hex_tail_value(utf8(texAuto_Increase[0]->text()), 5).value_or(0);
     const int32_t count = isp::wholeNumber(utf8(texAuto_Increase[1]->text()));
     auto_increase_address = address;
     const int32_t rows = qvx::rows_for_height_twips(height_tw(txtBuffer));
 
     const qvx::HexViewText v = qvx::render_hex_rows(code_buffer, first, last, rows, address - count, count);
+    hex_view_first_ = first;
+    hex_view_last_ = last;
+    hex_view_rows_ = rows;
     serial_highlight_start = v.highlight_start;
     if (v.highlight_length > 0)
         auto_increase_length = static_cast<int16_t>(v.highlight_length);
@@ -127,10 +142,39 @@ void frmMain::render_hex_view(int32_t first, int32_t last) {
     if (v.highlight_length > 0)
         select_in(txtBuffer, v.text, v.highlight_start,
                   cheAuto_Increase->isChecked() ? v.highlight_length : 0);
-
-    ProgressBar1->setValue(ProgressBar1->minimum());
-    labKbyte->setText(QString());
     txtBuffer2->setPlainText(shown);
+}
+
+int32_t frmMain::hex_view_rows_shown() const {
+    // (The font comes from a style sheet, which is applied when a control is polished.)
+    txtBuffer2->ensurePolished();
+    const QFontMetricsF fm(txtBuffer2->font());
+    // The view sets its lines whole pixels apart.
+    const int line = qCeil(fm.lineSpacing());
+    const int margin = static_cast<int>(txtBuffer2->document()->documentMargin());
+    const int frame = txtBuffer2->frameWidth();
+    int inside = txtBuffer2->height() - 2 * frame;
+    // Rows wider than the view bring a horizontal scroll bar along its lower edge.
+    const double row_width =
+        fm.horizontalAdvance(QString(qvx::kHexViewRowLength, QLatin1Char('0'))) + 2 * margin;
+    if (row_width > txtBuffer2->width() - 2 * frame)
+        inside -= txtBuffer2->horizontalScrollBar()->sizeHint().height();
+    return qvx::rows_shown(inside - margin, line);
+}
+
+void frmMain::fit_hex_view() {
+    // The render target is never shown: its height only tells render_hex_view how many rows to
+    // draw, at 194 twips a row. The visible view's lines are closer together than that, so the
+    // render target takes the height of the rows the visible view shows whole; then every row
+    // drawn is seen, and no room for another row is left empty.
+    txtBuffer->setGeometry(txtBuffer2->x(), txtBuffer2->y(), txtBuffer2->width(),
+                           px(qvx::height_twips_for_rows(hex_view_rows_shown())));
+    if (hex_view_rows_ < 0 || qvx::rows_for_height_twips(height_tw(txtBuffer)) == hex_view_rows_)
+        return;
+    // Drawn again from the same first row; the focus and the progress display stay as they are.
+    auto_increase_length = 0;
+    draw_hex_rows(hex_view_first_, hex_view_last_);
+    mark_serial_in_view();
 }
 
 void frmMain::select_hex_digit() {

@@ -30,6 +30,11 @@ constexpr int kMinHeight = 800;
 // The tab strip's area: its row of tabs on top, the pages (Picture1) below. The tab bar itself is
 // only as tall as its row, so its scroll arrows stay in the row.
 constexpr int kTabStripHeight = 3840;
+// The layout rules measure the window's height with its title bar and borders, as the old
+// window's height was; Qt gives the height inside them. The rules get the inside height plus a
+// title bar, so what they anchor to the lower edge sits as low as they meant, and the hex view
+// holds 20 rows at the design size.
+constexpr int kTitleBarHeight = 300;
 
 } // namespace
 
@@ -46,7 +51,7 @@ void frmMain::Form_Resize() {
         resize(std::max(width(), px(kMinWidth) + 1), std::max(height(), px(kMinHeight) + 1));
     }
     const int W = width_tw(this);
-    const int H = height_tw(this);
+    const int H = height_tw(this) + kTitleBarHeight;
 
     // Steps column.
     set_left_tw(Frame1, 180);
@@ -85,16 +90,17 @@ void frmMain::Form_Resize() {
     set_top_tw(TabStrip1, H - kTabStripHeight - 600);
     set_height_tw(Frame7, top_tw(TabStrip1) - 200);
 
-    // The hex view stretches to the right edge only on a window wider than 8255.
-    set_top_tw(txtBuffer, 220);
-    set_left_tw(txtBuffer, 120);
+    // The hex view stretches to the right edge only on a window wider than 8255. These rules place
+    // the visible view; the render target follows it (fit_hex_view, below).
+    set_top_tw(txtBuffer2, 220);
+    set_left_tw(txtBuffer2, 120);
     if (width_tw(framStep) + 2000 < W) {
         set_width_tw(Frame7, W - left_tw(Frame7) - 200);
-        set_width_tw(txtBuffer, width_tw(Frame7) - width_tw(VScroll1) - 180);
-        set_height_tw(txtBuffer, height_tw(Frame7) - 380);
-        set_top_tw(VScroll1, top_tw(txtBuffer));
-        set_left_tw(VScroll1, left_tw(txtBuffer) + width_tw(txtBuffer) - 50);
-        set_height_tw(VScroll1, height_tw(txtBuffer));
+        set_width_tw(txtBuffer2, width_tw(Frame7) - width_tw(VScroll1) - 180);
+        set_height_tw(txtBuffer2, height_tw(Frame7) - 380);
+        set_top_tw(VScroll1, top_tw(txtBuffer2));
+        set_left_tw(VScroll1, left_tw(txtBuffer2) + width_tw(txtBuffer2) - 50);
+        set_height_tw(VScroll1, height_tw(txtBuffer2));
     }
 
     // Tab strip under the hex view.
@@ -113,8 +119,7 @@ void frmMain::Form_Resize() {
     for (QGroupBox *page : page_frames())
         page->setGeometry(Frame8->geometry());
 
-    // The visible view lies exactly over the render target.
-    txtBuffer2->setGeometry(txtBuffer->geometry());
+    fit_hex_view();
     // The column headings sit over the two empty lines at the top of the view, aligned with the
     // address column and the first byte column (each row starts " AAAAAA   ").
     // (The font comes from a style sheet, which is applied when a control is polished.)

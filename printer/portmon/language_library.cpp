@@ -28,21 +28,19 @@ static void LoadErrorBox(DWORD error, LPCWSTR name) {
     MessageBoxW(NULL, text, WSTR("VORTA PrinterPort"), MB_ICONWARNING);
 }
 
-static BOOL LoadLanguageModule(BOOL showError, BOOL withHelpFile) {
+// Loads the library when none is loaded. On failure the error and the library's name are
+// handed back for the load error box, which is shown only once the semaphore is released.
+static BOOL LoadLanguageModule(BOOL withHelpFile, DWORD *error, LPWSTR name) {
     if (g_monitor.langModule != NULL)
         return TRUE;
-    WCHAR path[MAX_PATH], name[16];
-    ZeroMemory(name, sizeof(name));
-    DWORD error = ERROR_INVALID_NAME;
+    WCHAR path[MAX_PATH];
+    *error = ERROR_INVALID_NAME;
     if (LanguageLibraryPath(path, name)) {
         g_monitor.langModule = LoadLibraryW(path);
-        error = GetLastError();
+        *error = GetLastError();
     }
-    if (g_monitor.langModule == NULL) {
-        if (showError)
-            LoadErrorBox(error, name);
+    if (g_monitor.langModule == NULL)
         return FALSE;
-    }
     if (withHelpFile)
         ZQNGetHelpFileName(g_monitor.helpFile);
     return TRUE;
@@ -59,12 +57,19 @@ static void UnloadIfUnused(BOOL clearHelpFile) {
 
 // Counts a user and loads the library when none is loaded; a failed load takes the user back.
 static BOOL UseLanguage(BOOL showError, BOOL withHelpFile) {
+    WCHAR name[16];
+    ZeroMemory(name, sizeof(name));
+    DWORD error = ERROR_SUCCESS;
     WaitForSingleObject(g_monitor.langSemaphore, INFINITE);
     g_monitor.langUsers++;
-    BOOL ok = LoadLanguageModule(showError, withHelpFile);
+    BOOL ok = LoadLanguageModule(withHelpFile, &error, name);
     if (!ok)
         g_monitor.langUsers--;
     ReleaseSemaphore(g_monitor.langSemaphore, 1, NULL);
+    // The box waits for a user, perhaps for good on the spooler's desktop: every other process's
+    // print-to-file jobs and messages need the semaphore meanwhile.
+    if (!ok && showError)
+        LoadErrorBox(error, name);
     return ok;
 }
 

@@ -26,8 +26,10 @@ BOOL AddListedPort(LPCWSTR name) {
 extern "C" BOOL WINAPI DeletePort(LPWSTR, HWND hWnd, LPWSTR pPortName) {
     if (hWnd == NULL)
         hWnd = GetDesktopWindow(); // the owner would be the desktop; nothing is shown
-    if (pPortName == NULL)
+    if (pPortName == NULL || pPortName[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     EnterPortListLock();
     PortEntry *port = g_portList;
     while (port != NULL && ((port->flags & PORT_TEMPORARY) || lstrcmpiW(port->name, pPortName) != 0))
@@ -38,8 +40,10 @@ extern "C" BOOL WINAPI DeletePort(LPWSTR, HWND hWnd, LPWSTR pPortName) {
         // pointing at freed memory.
         SetLastError(ERROR_BUSY);
     } else if (port != NULL) {
-        removed = RemovePortEntry(port);
-        WriteProfileStringW(WSTR("ports"), pPortName, NULL);
+        // The [ports] key goes first: a port whose key stays comes back at the next spooler
+        // start, so it keeps its record and the call fails with the write's error.
+        if (WriteProfileStringW(WSTR("ports"), pPortName, NULL))
+            removed = RemovePortEntry(port);
     }
     LeavePortListLock();
     return removed;

@@ -105,6 +105,40 @@ TEST_F(CustomCommandE2E, AnEmptyCommandSendsNothingAndTheDownloadStillStarts) {
         << messages().toStdString();
 }
 
+TEST_F(CustomCommandE2E, InputWaitingWhenThePortOpensIsThrownAway) {
+    // No peer: what is on the line before the click is all the tool could ever read.
+    auto &w = ready_window();
+    // As an earlier run leaves the window: receive events on, the receiver armed.
+    w.MSComm1->setRThreshold(1);
+    w.receiver_armed = isp::kSet;
+    // A reply that came while the port was closed still waits on the line.
+    ASSERT_TRUE(line_->write({0x68, 0x00, 0x06, 0x80, 0xEE, 0x16}));
+    qvx_test::pump_for(20);
+
+    int receive_events = 0;
+    bool reply_taken = false;
+    QObject::connect(w.MSComm1, &isp::CommControl::OnComm, [&] {
+        ++receive_events;
+        reply_taken = reply_taken || w.reply_ok != 0;
+    });
+    std::vector<uint8_t> line;
+    bool pressed = false;
+    Watch watch([&] {
+        const auto bytes = line_->read(std::chrono::milliseconds(0));
+        line.insert(line.end(), bytes.begin(), bytes.end());
+        if (!pressed && line.size() >= kDefaultCommand.size() + 4) {
+            pressed = true;
+            w.comStop_Download->click();
+        }
+    });
+    w.comSendUserCode->click();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(std::vector<uint8_t>(line.begin(), line.begin() + 16), kDefaultCommand);
+    EXPECT_EQ(receive_events, 0);
+    EXPECT_FALSE(reply_taken);
+}
+
 TEST_F(CustomCommandE2E, RefusedSettingsShowTheSerialControlsDescriptionAndSendNothing) {
     const struct {
         const char *rate;

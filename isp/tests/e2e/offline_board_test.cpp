@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,6 +87,14 @@ class OfflineBoardE2E : public qvx_test::WindowOnPty {
         EXPECT_TRUE(w().comDownload[0]->isEnabled());
         EXPECT_FALSE(w().comStop_Download->isEnabled());
         EXPECT_TRUE(w().combMcuModel->isEnabled());
+    }
+
+    // The run reported success and the one-area board holds the code, its own checks clean.
+    void expect_download_ok_with_the_code() {
+        EXPECT_TRUE(messages().endsWith(QStringLiteral("Download OK. / 下载成功。")))
+            << messages().toStdString();
+        EXPECT_EQ(board_->heldCode(), code(0, 0xCBFF));
+        EXPECT_TRUE(board_->oracle().badBlocks.empty());
     }
 
     // Addresses and retry flags of the program frames, in the order the board got them.
@@ -231,6 +241,81 @@ TEST_F(OfflineBoardE2E, ARetriedBlockCarriesTheRetryFlagOnItsFirstFrameOnly) {
     EXPECT_EQ(board_->heldCode(), code(0, 0xCBFF));
     EXPECT_TRUE(board_->oracle().badBlocks.empty());
     expect_closed();
+}
+
+// The answer to 0x80 between the passes and the acceptance of a program frame look alike (byte 3 is
+// 0x80 in both). A board that answers the last of those exchanges only after the tool's wait ran
+// out still has that answer on its way when the second pass starts; here it comes just before the
+// board refuses the pass's first frame, or in the same read as that refusal.
+TEST_F(OfflineBoardE2E, ALateAnswerBetweenThePassesIsNotTakenForAFramesAcceptance) {
+    using std::chrono::milliseconds;
+    // 11 exchanges of 0x80 in the handshake, then one a cycle between the passes: the 6th cycle's
+    // first try (the 17th) is answered late, during its second try (the 18th), whose own answer
+    // comes later still. The second pass's first frame (the 361st) is refused.
+    const struct {
+        const char *name;
+        milliseconds second_answer_after;
+        bool gone_before_the_pass; // the tool waits long enough for it and drops it
+    } cases[] = {
+        {"the late answer comes before the second pass's first frame is answered", milliseconds(200), true},
+        {"the late answer comes in one read with that frame's answer", milliseconds(1000), false},
+    };
+    open_bin_file(0x400);
+    constexpr uint32_t kFirstPassFrames = (0xF400 - 0x4000) / 128;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        board_.reset();
+        start_board({}, {{0x80, 17, BoardFault::Late, milliseconds(75)},
+                         {0x80, 18, BoardFault::Late, c.second_answer_after},
+                         {peers::kBoardProgramFrame, kFirstPassFrames + 1, BoardFault::Refuse}});
+
+        w().comTJXZ->click();
+
+        // Never a success with an image the board does not hold: the refused block goes again.
+        expect_download_ok_with_the_code();
+        const auto frames = program_frames();
+        ASSERT_GT(frames.size(), kFirstPassFrames + 1);
+        EXPECT_EQ(frames[kFirstPassFrames], (std::pair<uint32_t, uint8_t>{0x2000, 0x00}));
+        if (c.gone_before_the_pass) {
+            EXPECT_FALSE(board_->framesOfKind(peers::kBoardProgramFrame)[kFirstPassFrames].answerHeld);
+        }
+        EXPECT_NE(std::find(frames.begin() + kFirstPassFrames + 1, frames.end(),
+                            std::pair<uint32_t, uint8_t>{0x2000, 0x30}),
+                  frames.end());
+        expect_closed();
+    }
+}
+
+// The board fills every reply to the same length, so a reply to another command also has the bytes
+// the capacity is read from. A late answer of one query arrives while the tool asks the next.
+TEST_F(OfflineBoardE2E, ALateAnswerOfAnotherQueryGivesNoAreaCount) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char *name;
+        int late_kind;
+    } cases[] = {
+        {"version answers in the handshake come late", 0x0C},
+        {"capacity answers come late", 0x0E},
+    };
+    BoardModel model;
+    model.replyPayloadAtLeast = 3;
+    open_bin_file(0x400);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        board_.reset();
+        log_.boxes.clear();
+        // The first try is answered during the second, whose own answer comes during the next query.
+        start_board(model, {{c.late_kind, 1, BoardFault::Late, milliseconds(350)},
+                            {c.late_kind, 2, BoardFault::Late, milliseconds(500)}});
+
+        w().comTJXZ->click();
+
+        expect_download_ok_with_the_code();
+        EXPECT_EQ(w().board_second_area, 0);
+        EXPECT_EQ(w().board_capacity, 52 * 1024);
+        EXPECT_TRUE(log_.boxes.empty()); // no capacity warning
+        expect_closed();
+    }
 }
 
 TEST_F(OfflineBoardE2E, ABoardNeverSwitchedOnEndsAfterItsProbesAndADownloadStillWorks) {

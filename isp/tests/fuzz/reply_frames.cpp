@@ -1,11 +1,12 @@
 // libFuzzer target: the boot loader's replies as the protocol steps read them (status frame,
-// option reply, program-frame answers) on arbitrary bytes. Nothing may be read outside the bytes
-// held, and a decoded frame must have declared a length that covers every field it yielded.
+// option reply, program-frame answers), and the offline board's, on arbitrary bytes. Nothing may be read
+// outside the bytes held, and a decoded frame must have declared a length that covers every field it yielded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "link/board_frames.h"
 #include "link/program_frames.h"
 #include "link/status_frame.h"
 
@@ -27,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (programReplyAccepted(p, held.size(), sum) && (held.size() < 6 || p[3] != 0x80))
         std::abort();
     (void)demoProgramReplyAccepted(p, held.size(), sum);
+    // A board frame's own reply is all that is held, ends with 0x16 and names what was asked for.
+    const uint8_t names = size > 3 ? data[3] ^ (sum & 1) : 0;
+    if (auto r = own_board_reply(held, held.size(), names);
+        r && (r->size() != held.size() || r->back() != 0x16 || (*r)[3] != names))
+        std::abort();
+    (void)board_reply_byte(held, sum);
     return 0;
 }

@@ -27,6 +27,27 @@ TEST(HexViewText, RowsOfAHeightInTwipsWithTheirAddresses) {
     EXPECT_EQ(v.highlight_length, 0);
 }
 
+TEST(HexViewText, RenderBoxHeightForTheRowsAViewShows) {
+    // A render box sized for n rows draws n rows, also when cut down to whole pixels (15 twips).
+    for (int32_t n = 0; n <= 400; ++n) {
+        const int32_t h = height_twips_for_rows(n);
+        EXPECT_EQ(rows_for_height_twips(h), n) << n;
+        EXPECT_EQ(rows_for_height_twips(h / 15 * 15), n) << n;
+    }
+    EXPECT_EQ(height_twips_for_rows(-3), 0);
+
+    struct Case {
+        int32_t text_height, line_height, rows;
+    };
+    const Case cases[] = {
+        {242, 11, 20}, // two head lines and 20 rows exactly
+        {252, 11, 20}, // room for part of one more line only
+        {253, 11, 21}, {22, 11, 0}, {21, 11, 0}, {-5, 11, 0}, {300, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rows_shown(c.text_height, c.line_height), c.rows) << c.text_height << " " << c.line_height;
+}
+
 TEST(HexViewText, LastRowMayBeShortAndFirstIsRoundedDownToItsRow) {
     BufferBytes b{};
     for (int a = 0; a < 0x40; ++a)

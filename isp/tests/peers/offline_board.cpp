@@ -136,6 +136,7 @@ size_t OfflineBoard::bytesAtWrongRate() const {
 
 void OfflineBoard::run() {
     while (!quit_) {
+        sendDue();
         const std::vector<uint8_t> bytes = tool_.poll(std::chrono::microseconds(500));
         if (bytes.empty())
             continue;
@@ -183,11 +184,8 @@ void OfflineBoard::onBytes(const std::vector<uint8_t> &bytes) {
                     ++probes_;
                     const bool on = model_.powerOnAfterProbes >= 0 &&
                                     probes_ > static_cast<size_t>(model_.powerOnAfterProbes);
-                    if (on) {
-                        BoardFault fault = BoardFault::NoAnswer;
-                        const bool faulty = faultFor(kBoardProbe, fault);
-                        answer = answerFor({kProbe}, faulty, fault);
-                    }
+                    if (on)
+                        answer = answerFor({kProbe}, faultsFor(kBoardProbe));
                 } else {
                     ++ignored_bytes_; // stray probe bytes, the run frame of the tool's Stop, noise
                 }
@@ -214,28 +212,37 @@ void OfflineBoard::onBytes(const std::vector<uint8_t> &bytes) {
     }
 }
 
-bool OfflineBoard::faultFor(int kind, BoardFault &fault) {
-    bool faulty = false;
+OfflineBoard::Faults OfflineBoard::faultsFor(int kind) {
+    Faults faults;
     const int n = ++kind_counts_[static_cast<size_t>(kind)];
-    for (const BoardFaultRule &r : faults_)
-        if (r.kind == kind && r.occurrence == n) {
-            fault = r.fault;
-            faulty = true;
+    for (const BoardFaultRule &r : faults_) {
+        if (r.kind != kind || r.occurrence != n)
+            continue;
+        if (r.fault == BoardFault::Late) {
+            faults.late = r.after;
+        } else {
+            faults.fault = r.fault;
+            faults.faulty = true;
         }
-    return faulty;
+    }
+    return faults;
 }
 
-OfflineBoard::Answer OfflineBoard::answerFor(std::vector<uint8_t> payload, bool faulty, BoardFault fault) {
+OfflineBoard::Answer OfflineBoard::answerFor(std::vector<uint8_t> payload, Faults faults) {
     Answer a;
     if (payload.empty())
         return a;
-    BoardFault anyFault = BoardFault::NoAnswer;
-    if (faultFor(kBoardAnyAnswer, anyFault)) {
-        faulty = true;
-        fault = anyFault;
+    const Faults any = faultsFor(kBoardAnyAnswer);
+    if (any.faulty) {
+        faults.faulty = true;
+        faults.fault = any.fault;
     }
-    a.send = !(faulty && fault == BoardFault::NoAnswer);
-    a.spoil = faulty && fault == BoardFault::BadCrc;
+    faults.late = std::max(faults.late, any.late);
+    a.send = !(faults.faulty && faults.fault == BoardFault::NoAnswer);
+    a.spoil = faults.faulty && faults.fault == BoardFault::BadCrc;
+    a.late = faults.late;
+    if (payload.size() < model_.replyPayloadAtLeast)
+        payload.resize(model_.replyPayloadAtLeast, 0);
     a.payload = std::move(payload);
     return a;
 }
@@ -243,8 +250,10 @@ OfflineBoard::Answer OfflineBoard::answerFor(std::vector<uint8_t> payload, bool 
 void OfflineBoard::onFrame(const std::vector<uint8_t> &f) {
     const size_t length = f.size();
     const uint16_t crc = qvx_test::crc16_reference(f.data(), length - 3);
+    sendDue();
     BoardFrame frame;
     frame.bytes = f;
+    frame.answerHeld = !outgoing_.empty();
     frame.crcOk = f[length - 1] == 0x16 && f[length - 3] == (crc & 0xFF) && f[length - 2] == (crc >> 8);
     if (length == 9) {
         frame.kind = f[3];
@@ -265,9 +274,9 @@ void OfflineBoard::onFrame(const std::vector<uint8_t> &f) {
         }
         synced_ = true;
         frame.area = writeArea_;
-        BoardFault fault = BoardFault::NoAnswer;
-        const bool faulty = faultFor(frame.kind, fault);
-        const bool refused = faulty && fault == BoardFault::Refuse && frame.kind == kBoardProgramFrame;
+        const Faults faults = faultsFor(frame.kind);
+        const bool refused =
+            faults.faulty && faults.fault == BoardFault::Refuse && frame.kind == kBoardProgramFrame;
         std::vector<uint8_t> payload;
         switch (frame.kind) {
         case 0x80:
@@ -301,7 +310,7 @@ void OfflineBoard::onFrame(const std::vector<uint8_t> &f) {
         default:
             break; // not a command of this board: no answer
         }
-        answer = answerFor(std::move(payload), faulty, fault);
+        answer = answerFor(std::move(payload), faults);
         frame.answered = answer.send;
         frames_.push_back(frame);
     }
@@ -330,7 +339,24 @@ void OfflineBoard::reply(const Answer &answer) {
     r.push_back(static_cast<uint8_t>(crc & 0xFF));
     r.push_back(static_cast<uint8_t>(crc >> 8));
     r.push_back(0x16);
-    line_.write(r);
+    // In order: an answer held back holds back the answers to the frames after it as well.
+    Clock::time_point due = Clock::now() + answer.late;
+    if (!outgoing_.empty())
+        due = std::max(due, outgoing_.back().due);
+    outgoing_.push_back({due, std::move(r)});
+    sendDue();
+}
+
+void OfflineBoard::sendDue() {
+    // Answers that fall due together leave in one write, so the tool reads them together.
+    std::vector<uint8_t> out;
+    const Clock::time_point now = Clock::now();
+    while (!outgoing_.empty() && outgoing_.front().due <= now) {
+        out.insert(out.end(), outgoing_.front().bytes.begin(), outgoing_.front().bytes.end());
+        outgoing_.pop_front();
+    }
+    if (!out.empty())
+        line_.write(out);
 }
 
 } // namespace peers

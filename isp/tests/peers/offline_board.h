@@ -12,6 +12,9 @@
 // with reply byte 3 = 0x80.
 //
 // Replies: [46 B9] 68 Lhi Llo payload crcLo crcHi 16 (CRC of 68..payload), L counting 68..16.
+// The board answers its frames one after another: an answer never overtakes the answer to an
+// earlier frame, so the frames that come while an answer is held back (a late answer) are answered
+// right behind it, in the same write.
 //
 // The board has two memory areas of 64 KB addressed by image address. It also checks what it got
 // as the board's own firmware would (the oracle): the config record's CRC, the download limit
@@ -25,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,7 +42,10 @@ struct BoardModel {
     bool secondArea = false;      // 0x0E reply byte 4 (not 0)
     uint8_t version = 0x14;       // 0x0C reply byte 4: firmware 1.4
     bool headerOnReplies = false; // 46 B9 before every reply
-    uint8_t oldContent = 0x5A;    // what the areas hold before the first erase
+    // The board fills each reply's payload with 0 up to this many bytes (a board that answers in
+    // frames of one length); the bytes the tool does not read are the board's own.
+    size_t replyPayloadAtLeast = 0;
+    uint8_t oldContent = 0x5A; // what the areas hold before the first erase
     std::chrono::milliseconds eraseTime{5};
 };
 
@@ -50,24 +57,27 @@ inline constexpr int kBoardAnyAnswer = 0x102; // the n-th answer of any kind
 enum class BoardFault {
     NoAnswer, // the frame is taken but not answered
     BadCrc,   // answered with a CRC that does not match
-    Refuse    // a program frame answered with byte 3 = 0x81 (good CRC), its data not stored
+    Refuse,   // a program frame answered with byte 3 = 0x81 (good CRC), its data not stored
+    Late      // answered, but only `after` the frame came: once the tool's wait for it has run out
 };
 
 struct BoardFaultRule {
     int kind = kBoardProgramFrame;
     int occurrence = 1; // 1-based, counted per kind
     BoardFault fault = BoardFault::NoAnswer;
+    std::chrono::milliseconds after{0}; // Late: how long the answer is held back
 };
 
 struct BoardFrame {
     std::vector<uint8_t> bytes; // from 0x6A to 0x16
     bool crcOk = false;
-    int kind = 0;          // command byte or kBoardProgramFrame
-    uint8_t flag = 0;      // program frames: byte 3 after 0x6A (0x30 retry, else 0x00)
-    uint32_t address = 0;  // program frames
-    uint32_t count = 0;    // program frames
-    int area = 0;          // program frames: the area written
-    bool answered = false; // a reply was sent
+    int kind = 0;            // command byte or kBoardProgramFrame
+    uint8_t flag = 0;        // program frames: byte 3 after 0x6A (0x30 retry, else 0x00)
+    uint32_t address = 0;    // program frames
+    uint32_t count = 0;      // program frames
+    int area = 0;            // program frames: the area written
+    bool answered = false;   // a reply was sent
+    bool answerHeld = false; // it came while the answer to an earlier frame was still held back
 };
 
 struct BoardOracle {
@@ -110,13 +120,22 @@ class OfflineBoard {
     struct Answer {
         bool send = false;
         bool spoil = false; // sent with a CRC that does not match
+        std::chrono::milliseconds late{0};
         std::vector<uint8_t> payload;
     };
-    // Counts the frame of `kind` and tells whether a fault rule hits it (mutex held).
-    bool faultFor(int kind, BoardFault &fault);
+    // The faults the rules give the n-th frame of a kind: a late answer, and the last other fault.
+    struct Faults {
+        bool faulty = false;
+        BoardFault fault = BoardFault::NoAnswer;
+        std::chrono::milliseconds late{0};
+    };
+    // Counts the frame of `kind` and gives the faults the rules name for it (mutex held).
+    Faults faultsFor(int kind);
     // The answer to give with `payload` (none for an empty one), also counted as an answer (mutex held).
-    Answer answerFor(std::vector<uint8_t> payload, bool faulty, BoardFault fault);
+    Answer answerFor(std::vector<uint8_t> payload, Faults faults);
+    // Queues the answer behind those not yet written; sendDue writes all that are due in one piece.
     void reply(const Answer &answer);
+    void sendDue();
 
     PtyPair &line_;
     ToolLine tool_;
@@ -135,6 +154,11 @@ class OfflineBoard {
     size_t wrong_rate_ = 0;
     std::vector<BoardFrame> frames_;
     std::array<int, 0x103> kind_counts_{};
+    struct Outgoing {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Outgoing> outgoing_; // answers not yet written, in the order they go out (thread only)
 
     // Frame assembly (thread only).
     std::vector<uint8_t> partial_; // from 0x6A

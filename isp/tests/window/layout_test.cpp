@@ -1,10 +1,13 @@
 // The window's composition and its layout rules on resize, the pages and the option panel.
 #include "support/window_fixture.h"
+#include "image/hex_view_text.h"
 #include "window/controls.h"
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,11 +16,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 using namespace isp;
+using qvx::rows_for_height_twips;
 
 namespace {
 
@@ -32,6 +37,13 @@ class LayoutTest : public ::testing::Test {
         w->Form_Load();
         w->show();
         qvx_test::pump_for(20);
+    }
+    void open_file(const char *name) {
+        const QString path = QStringLiteral(QVX_TEST_DATA "/firmware/") + QLatin1String(name);
+        w->seams.open_file_name = [path](const QString &, const QString &, const QString &) { return path; };
+        w->comLoadFile_Click();
+        qvx_test::pump_for(10);
+        ASSERT_EQ(w->file_loaded, kSet) << name;
     }
     void resize_tw(int width, int height) {
         w->resize(px(width), px(height));
@@ -66,52 +78,93 @@ TEST_F(LayoutTest, StepsAndPagesCarryTheirCaptions) {
         EXPECT_FALSE(w->page_frames()[i]->isVisible()) << i;
 }
 
-// The rows of the hex view as the window shows them: each drawn row's address, and whether the
-// whole row lies inside the view.
+// The rows of the hex view as the window shows them: each drawn row's address, whether the whole
+// row lies inside the view, and whether the view has room for one more line below the last.
 struct ShownRows {
-    QStringList addresses;
+    std::vector<std::string> addresses;
     bool all_inside = true;
+    bool room_for_more = false;
 };
 
 ShownRows shown_rows(const frmMain &w) {
     ShownRows r;
     QPlainTextEdit *view = w.txtBuffer2;
+    QRect last; // the last row's line, in the view
     for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
         if (b.text().trimmed().isEmpty())
             continue;
-        r.addresses << b.text().mid(1, 6);
-        const QRect at = view->cursorRect(QTextCursor(b)); // the row's line, in the view
-        r.all_inside = r.all_inside && at.top() >= 0 && at.bottom() < view->viewport()->height();
+        last = view->cursorRect(QTextCursor(b));
+        r.addresses.push_back(b.text().mid(1, 6).toStdString());
+        r.all_inside = r.all_inside && last.top() >= 0 && last.bottom() < view->viewport()->height();
     }
+    const int line = view->cursorRect(QTextCursor(view->document()->findBlockByNumber(1))).top() -
+                     view->cursorRect(QTextCursor(view->document()->begin())).top();
+    r.room_for_more = last.top() + 2 * line <= view->viewport()->height();
     return r;
 }
 
-TEST_F(LayoutTest, HexViewDrawsTheRowsItsHeightHolds) {
-    // A window whose view is 3975 twips high draws 20 rows, 000000 to 000130.
-    int height = 500;
-    while (height < 800 && w->txtBuffer->height() != px(3975))
-        resize_tw(12390, twips(++height));
-    ASSERT_EQ(height_tw(w->txtBuffer), 3975);
-    w->VScroll1_Change();
-    ShownRows rows = shown_rows(*w);
-    ASSERT_EQ(rows.addresses.size(), 20);
-    EXPECT_EQ(rows.addresses.front(), "000000");
-    EXPECT_EQ(rows.addresses.back(), "000130");
-    EXPECT_TRUE(rows.all_inside);
+// Whether the check sum box shows its sum, up to and with the "H", whole: where the box puts the
+// text's first and that last character, measured from the caret it draws.
+bool shows_whole_sum(QLineEdit *box) {
+    box->grab(); // lays the text out as the box draws it
+    const QString text = box->text();
+    const QFontMetricsF fm(box->font());
+    // The caret is drawn down the middle of the rectangle the box reports for it.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const double start = caret.center().x() - fm.horizontalAdvance(text.left(box->cursorPosition()));
+    const double end = start + fm.horizontalAdvance(text.left(text.indexOf(QLatin1Char('H')) + 1));
+    const QRect room = box->contentsRect();
+    return text.indexOf(QLatin1Char('H')) > 0 && start >= room.left() && end <= room.right() + 1;
+}
 
-    // At every other size too: as many rows as the height in twips holds at 194 a row, all shown.
-    for (const int h : {8580, 9600, 10500, 12000}) {
+TEST_F(LayoutTest, HexViewShowsEveryRowItDrawsAtTheDesignSizeAndAfterResizes) {
+    resize_tw(12390, 8580);
+    const std::vector<std::string> first20 = [] {
+        std::vector<std::string> a;
+        for (int r = 0; r < 20; ++r)
+            a.push_back(QStringLiteral("%1").arg(r * 16, 6, 16, QLatin1Char('0')).toUpper().toStdString());
+        return a;
+    }();
+    // At the design size, as started: 20 rows, 000000 to 000130, all seen, no empty row below.
+    ShownRows rows = shown_rows(*w);
+    EXPECT_EQ(rows.addresses, first20);
+    EXPECT_TRUE(rows.all_inside);
+    EXPECT_FALSE(rows.room_for_more);
+
+    // The same after a file loads.
+    open_file("srec_16.hex");
+    ASSERT_GT(w->file_end, 0x140);
+    rows = shown_rows(*w);
+    EXPECT_EQ(rows.addresses, first20);
+    EXPECT_TRUE(rows.all_inside);
+    EXPECT_FALSE(rows.room_for_more);
+
+    // A resize draws the rows the view then holds, by the row rule of the render target, from the
+    // same first row: all of them seen, none left out.
+    for (const int h : {9600, 12000, 7200, 6000, 10500, 8580}) {
         resize_tw(12390, h);
-        w->VScroll1_Change();
         rows = shown_rows(*w);
-        EXPECT_EQ(rows.addresses.size(), std::lround(height_tw(w->txtBuffer) / 194.0)) << h;
+        EXPECT_EQ(static_cast<int32_t>(rows.addresses.size()), rows_for_height_twips(height_tw(w->txtBuffer)))
+            << h;
+        EXPECT_EQ(rows.addresses.empty() ? std::string() : rows.addresses.front(), "000000") << h;
         EXPECT_TRUE(rows.all_inside) << h;
+        EXPECT_FALSE(rows.room_for_more) << h;
+    }
+    EXPECT_EQ(rows.addresses, first20);
+}
+
+TEST_F(LayoutTest, CheckSumBoxShowsTheWholeSum) {
+    resize_tw(12390, 8580);
+    for (const char *file : {"srec_16.hex", "blink.bin"}) {
+        open_file(file);
+        EXPECT_TRUE(shows_whole_sum(w->txtFileCheckSum))
+            << file << " " << w->txtFileCheckSum->text().toStdString();
     }
 }
 
 TEST_F(LayoutTest, ResizeFollowsTheLayoutRules) {
     resize_tw(15000, 10500);
-    const int H = height_tw(w.get());
+    const int H = height_tw(w.get()) + 300; // the rules count a title bar in the height
     EXPECT_EQ(top_tw(w->Frame5), 1140);
     EXPECT_EQ(top_tw(w->Frame3), 2340);
     EXPECT_EQ(left_tw(w->Frame7), 5880);
@@ -119,7 +172,11 @@ TEST_F(LayoutTest, ResizeFollowsTheLayoutRules) {
     EXPECT_NEAR(width_tw(w->Frame7), width_tw(w.get()) - 5890 - 200, 30);
     EXPECT_EQ(w->TabStrip1->width(), w->Frame7->width());
     EXPECT_NEAR(w->Picture1->width(), w->TabStrip1->width() - px(50), 1);
-    EXPECT_EQ(w->txtBuffer2->geometry(), w->txtBuffer->geometry());
+    // The render target lies where the visible view is; its height gives the rows the view shows.
+    EXPECT_EQ(w->txtBuffer->pos(), w->txtBuffer2->pos());
+    EXPECT_EQ(w->txtBuffer->width(), w->txtBuffer2->width());
+    EXPECT_EQ(rows_for_height_twips(height_tw(w->txtBuffer)), w->hex_view_rows_shown());
+    EXPECT_NEAR(height_tw(w->txtBuffer2), height_tw(w->Frame7) - 380, 15);
     EXPECT_NEAR(top_tw(w->labWrite_OK_Count), H - 800, 15);
     EXPECT_EQ(w->Frame8->geometry(), w->Frame10->geometry());
     EXPECT_EQ(w->Frame8->geometry(), w->Frame12->geometry());

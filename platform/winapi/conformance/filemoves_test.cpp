@@ -153,15 +153,21 @@ CONFORMANCE_TEST(FileMoves, AMoveForTheNextStartIsNotedAndNotMade) {
     Put(Path("NEW.000"), "new");
     CHECK(MoveFileExA(Path("OLD.DLL").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     CHECK(MoveFileExA(Path("NEW.000").c_str(), Path("OLD.DLL").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
+    CHECK(MoveFileExA(Path("NEW.000").c_str(), Path("OLD.DLL").c_str(),
+                      MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
     CHECK(Exists(Path("OLD.DLL")));
     CHECK(Exists(Path("NEW.000")));
     bool present = false;
     std::vector<WText> noted = Strings(PendingValue(&present));
     CHECK(present);
     WText prefix = conformance::FromUtf8("\\??\\");
-    std::vector<WText> expected = {prefix + conformance::FromUtf8(Path("OLD.DLL")), WText(),
+    std::vector<WText> expected = {prefix + conformance::FromUtf8(Path("OLD.DLL")),
+                                   WText(),
                                    prefix + conformance::FromUtf8(Path("NEW.000")),
-                                   prefix + conformance::FromUtf8(Path("OLD.DLL"))};
+                                   prefix + conformance::FromUtf8(Path("OLD.DLL")),
+                                   prefix + conformance::FromUtf8(Path("NEW.000")),
+                                   conformance::FromUtf8("!") + prefix +
+                                       conformance::FromUtf8(Path("OLD.DLL"))};
     REQUIRE(noted.size() >= expected.size());
     std::vector<WText> last(noted.end() - static_cast<long>(expected.size()), noted.end());
     CHECK(last == expected);

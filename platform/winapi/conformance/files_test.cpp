@@ -1,6 +1,7 @@
 // Files and directory searches as the monitor, the name resolver and the installer use them:
 // the dispositions of CreateFileW with the errors they give, reading and writing through the
-// handle's access, the end of file, deletion, and FindFirstFileW with wildcards.
+// handle's access, the end of file, deletion, FindFirstFileW with wildcards, and the short (8.3)
+// form of a long path.
 #include "conformance.h"
 
 #include <algorithm>
@@ -248,4 +249,49 @@ CONFORMANCE_TEST(FindFile, FailuresSayWhy) {
     }
     CHECK(!FindClose(INVALID_HANDLE_VALUE));
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+CONFORMANCE_TEST(ShortNames, TheShortFormOfALongPathNamesTheSameFile) {
+    WText folder = conformance::MakeFolder("A folder with a rather long name");
+    Put(In(folder, "a file with a long name.text"), "short");
+    std::string longName = conformance::Utf8(In(folder, "a file with a long name.text"));
+    char shortName[MAX_PATH];
+    DWORD length = GetShortPathNameA(longName.c_str(), shortName, MAX_PATH);
+    REQUIRE(length > 0 && length < MAX_PATH);
+    CHECK_EQ(length, std::strlen(shortName));
+    // Each component is an 8.3 name: at most eight characters, a dot and three, no blanks.
+    std::string rest = shortName + 3;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = std::min(rest.find('\\', start), rest.size());
+        std::string part = rest.substr(start, end - start);
+        conformance::Context context(part);
+        size_t dot = part.find('.');
+        CHECK(!part.empty() && part.find(' ') == std::string::npos);
+        CHECK((dot == std::string::npos ? part.size() : dot) <= 8);
+        CHECK(dot == std::string::npos ||
+              (part.size() - dot - 1 <= 3 && part.find('.', dot + 1) == std::string::npos));
+        start = end + 1;
+    }
+    HANDLE file = CreateFileA(shortName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    char content[8] = {};
+    DWORD got = 0;
+    CHECK(ReadFile(file, content, sizeof(content) - 1, &got, nullptr));
+    CHECK(std::strcmp(content, "short") == 0);
+    CloseHandle(file);
+
+    // Too little room: the size needed, terminator included.
+    char small[5];
+    CHECK_EQ(GetShortPathNameA(longName.c_str(), small, sizeof(small)), length + 1);
+    CHECK_EQ(GetShortPathNameA(longName.c_str(), nullptr, 0), length + 1);
+    // A folder keeps its trailing backslash; its short form begins the file's.
+    std::string folderName = conformance::Utf8(folder) + "\\";
+    char shortFolder[MAX_PATH];
+    DWORD folderLength = GetShortPathNameA(folderName.c_str(), shortFolder, MAX_PATH);
+    REQUIRE(folderLength > 0 && folderLength < MAX_PATH);
+    CHECK_EQ(shortFolder[folderLength - 1], '\\');
+    CHECK(std::strncmp(shortName, shortFolder, folderLength) == 0);
+    // What does not exist has no short form.
+    CHECK_EQ(GetShortPathNameA((folderName + "missing file.text").c_str(), shortFolder, MAX_PATH), 0);
+    CHECK_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }

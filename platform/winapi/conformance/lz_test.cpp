@@ -5,6 +5,7 @@
 
 #include <lzexpand.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,4 +137,57 @@ CONFORMANCE_TEST(Lz, AMissingSourceIsRefusedWithItsReason) {
     std::string missing = Path("MISSING.DL_");
     CHECK(LZOpenFileA(missing.data(), &of, OF_READ) < 0);
     CHECK_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+}
+
+CONFORMANCE_TEST(Lz, AFullNameOfOfsMaxPathNameCharactersOrMoreIsRefused) {
+    // The name is held in the OFSTRUCT, terminator included.
+    std::string scratch = conformance::Utf8(ScratchFolder());
+    for (size_t length : {size_t(OFS_MAXPATHNAME - 1), size_t(OFS_MAXPATHNAME), size_t(150)}) {
+        conformance::Context context("full name of " + std::to_string(length) + " characters");
+        std::string file = conformance::Utf8(conformance::MakeFolder(
+                               std::string(length - scratch.size() - 7, 'd').c_str())) +
+                           "\\F.TXT";
+        REQUIRE(file.size() == length);
+        WriteBytes(file, {1, 2, 3});
+        OFSTRUCT of;
+        std::memset(&of, 0, sizeof(of));
+        SetLastError(0);
+        INT handle = LZOpenFileA(&file[0], &of, OF_READ);
+        if (length < OFS_MAXPATHNAME) {
+            CHECK(handle >= 0);
+            CHECK(std::strcmp(of.szPathName, file.c_str()) == 0);
+        } else {
+            CHECK_EQ(handle, LZERROR_BADINHANDLE);
+            CHECK_EQ(GetLastError(), ERROR_INVALID_DATA);
+            CHECK_EQ(of.nErrCode, ERROR_INVALID_DATA);
+        }
+        if (handle >= 0) {
+            LZClose(handle);
+        }
+        if (length < OFS_MAXPATHNAME) {
+            continue;
+        }
+        // The short form of the same name opens the file.
+        char shortName[MAX_PATH];
+        DWORD shortLength = GetShortPathNameA(file.c_str(), shortName, MAX_PATH);
+        REQUIRE(shortLength > 0 && shortLength < OFS_MAXPATHNAME);
+        handle = LZOpenFileA(shortName, &of, OF_READ);
+        CHECK(handle >= 0);
+        if (handle >= 0) {
+            LZClose(handle);
+        }
+    }
+    // It is the full name that counts, not how it was written.
+    std::string roundabout = scratch;
+    while (roundabout.size() < 140) {
+        roundabout += "\\..\\" + std::string(conformance::Area());
+    }
+    roundabout += "\\SHORT.TXT";
+    WriteBytes(Path("SHORT.TXT"), {4, 5});
+    OFSTRUCT of;
+    INT handle = LZOpenFileA(&roundabout[0], &of, OF_READ);
+    CHECK(handle >= 0);
+    if (handle >= 0) {
+        LZClose(handle);
+    }
 }

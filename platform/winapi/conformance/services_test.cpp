@@ -1,6 +1,7 @@
 // The service control manager as the installer and uninstaller use it, for an administrator: a
-// kernel driver service created for automatic start, its configuration in the registry, the
-// answers to a second creation, to a stop of a service that does not run, and deletion. (What
+// kernel driver service created for automatic start, its configuration in the registry and a
+// change of it, the answers to a second creation, to a stop of a service that does not run, and
+// deletion (after which the service takes no change and its name cannot be made again). (What
 // a normal user may not do is checked on Linux only: wine runs everything as an administrator.)
 #include "conformance.h"
 
@@ -54,6 +55,12 @@ CONFORMANCE_TEST(Services, ADriverServiceFromCreationToDeletion) {
     CHECK_EQ(ReadDword(key, WSTR("Type")), SERVICE_KERNEL_DRIVER);
     CHECK_EQ(ReadDword(key, WSTR("Start")), SERVICE_AUTO_START);
     CHECK_EQ(ReadDword(key, WSTR("ErrorControl")), SERVICE_ERROR_NORMAL);
+
+    // A change of one setting leaves the others as they were.
+    CHECK(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_DEMAND_START, SERVICE_NO_CHANGE, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    CHECK_EQ(ReadDword(key, WSTR("Start")), SERVICE_DEMAND_START);
+    CHECK_EQ(ReadDword(key, WSTR("Type")), SERVICE_KERNEL_DRIVER);
     RegCloseKey(key);
 
     // A second creation of the name, in any case.
@@ -79,6 +86,15 @@ CONFORMANCE_TEST(Services, ADriverServiceFromCreationToDeletion) {
     REQUIRE(again != nullptr);
     CHECK(DeleteService(service));
     CHECK(!DeleteService(again));
+    CHECK_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
+    // Marked, it takes no change, not even one that changes nothing, and its name cannot be made
+    // again.
+    CHECK(!ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    CHECK_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
+    CHECK(CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                         SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, "C:\\x.sys", nullptr, nullptr, nullptr,
+                         nullptr, nullptr) == nullptr);
     CHECK_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
     CHECK(CloseServiceHandle(again));
     // While a handle is open it is still there to be opened.

@@ -209,3 +209,29 @@ CONFORMANCE_TEST(Version, ACompressedSourceIsInstalledExpanded) {
     std::vector<BYTE> block = VersionBlock(In(dest, "CONFTEST.DLL"));
     CHECK(!block.empty());
 }
+
+CONFORMANCE_TEST(Version, ASourceIsReadThroughAtMost127CharactersOfPath) {
+    // VerInstallFile opens its source as LZ32 does: a longer full name cannot be read.
+    std::string scratch = conformance::Utf8(ScratchFolder());
+    std::string folder =
+        conformance::Utf8(conformance::MakeFolder(std::string(140 - scratch.size(), 's').c_str()));
+    REQUIRE(conformance::PlaceModule("CONFTEST.DLL", conformance::FromUtf8(folder + "\\CONFTEST.DLL")));
+    WText dest = conformance::MakeFolder("fromlong");
+    std::string destA = conformance::Utf8(dest);
+    char name[] = "CONFTEST.DLL", temporary[MAX_PATH];
+    UINT length = MAX_PATH;
+    temporary[0] = 0;
+    CHECK_EQ(
+        VerInstallFileA(VIFF_DONTDELETEOLD, name, name, &folder[0], &destA[0], nullptr, temporary, &length),
+        VIF_CANNOTREADSRC);
+    CHECK(!Exists(In(dest, "CONFTEST.DLL")));
+    // Through the short form of the folder it is installed.
+    char shortFolder[MAX_PATH];
+    DWORD shortLength = GetShortPathNameA(folder.c_str(), shortFolder, MAX_PATH);
+    REQUIRE(shortLength > 0 && shortLength < MAX_PATH);
+    length = MAX_PATH;
+    CHECK_EQ(
+        VerInstallFileA(VIFF_DONTDELETEOLD, name, name, shortFolder, &destA[0], nullptr, temporary, &length),
+        0);
+    CHECK(Exists(In(dest, "CONFTEST.DLL")));
+}

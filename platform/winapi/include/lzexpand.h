@@ -32,7 +32,8 @@ typedef struct _OFSTRUCT {
 extern "C" {
 // Opens a file for LZ reading (OF_READ: a compressed file reads expanded) or writing
 // (OF_CREATE, OF_WRITE); the handle, or an LZERROR_ value with the reason in lpReOpenBuf's
-// nErrCode. lpReOpenBuf receives the full name.
+// nErrCode. lpReOpenBuf receives the full name; a full name of OFS_MAXPATHNAME characters or more
+// is refused (LZERROR_BADINHANDLE, ERROR_INVALID_DATA) and the rest of lpReOpenBuf left alone.
 INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle);
 // Copies the source, expanded when it is compressed, to the destination: the bytes written, or
 // an LZERROR_ value (LZERROR_READ also for compressed data that ends early).

@@ -2,6 +2,7 @@
 // the steps the user takes, and records of what was shown and asked.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,12 @@ struct AppletCall {
 };
 std::vector<AppletCall> AppletCalls();
 
+// Something that happens elsewhere on the machine while a message box waits for its answer: the
+// action runs on the thread that shows the box, after the box is recorded and before it returns,
+// so a test sees what the program holds while its user has not answered yet. One action for the
+// process; an empty one (or ResetUser) removes it.
+void WhileMessageBoxShown(std::function<void(const MessageBoxRecord &)> action);
+
 std::vector<DialogRecord> Dialogs();
 std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<HelpRecord> HelpCalls();
@@ -149,7 +156,8 @@ std::vector<SheetRecord> Sheets();
 std::vector<std::u16string> IgnoredSteps();
 // Hooks installed and not removed, on any thread.
 int InstalledHooks();
-// Clears the steps, the records (applet calls included) and the input attachments.
+// Clears the steps, the records (applet calls included), the input attachments and the action
+// run while a box is shown.
 void ResetUser();
 
 // ---- The user of another process (a program run against the same machine) ----

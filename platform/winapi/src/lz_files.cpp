@@ -38,16 +38,39 @@ bool Lookup(INT handle, LzFile *out) {
     return true;
 }
 
+// A name as its full path: "." and ".." resolved on drive C:; any other name as it stands.
+std::string FullName(LPCSTR name) {
+    std::u16string wide = WideFromAnsi(name);
+    std::optional<std::vector<std::u16string>> parts = WindowsPathParts(wide);
+    if (!parts)
+        return name;
+    std::u16string full = u"C:";
+    for (const std::u16string &part : *parts)
+        full += u"\\" + part;
+    if (parts->empty())
+        full += u"\\";
+    return AnsiFromWide(full);
+}
+
 } // namespace
 
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle) {
     if (lpFileName == nullptr)
         return LZERROR_BADINHANDLE;
+    // The file is opened through the OFSTRUCT, which holds at most OFS_MAXPATHNAME characters of
+    // its full name, terminator included: a longer one cannot be opened at all.
+    std::string full = FullName(lpFileName);
+    if (full.size() >= OFS_MAXPATHNAME) {
+        if (lpReOpenBuf != nullptr)
+            lpReOpenBuf->nErrCode = ERROR_INVALID_DATA;
+        SetLastError(ERROR_INVALID_DATA);
+        return LZERROR_BADINHANDLE;
+    }
     if (lpReOpenBuf != nullptr) {
         std::memset(lpReOpenBuf, 0, sizeof(*lpReOpenBuf));
         lpReOpenBuf->cBytes = static_cast<BYTE>(sizeof(*lpReOpenBuf));
         lpReOpenBuf->fFixedDisk = 1;
-        std::strncpy(lpReOpenBuf->szPathName, lpFileName, OFS_MAXPATHNAME - 1);
+        std::memcpy(lpReOpenBuf->szPathName, full.c_str(), full.size() + 1);
     }
     bool create = (wStyle & OF_CREATE) != 0;
     bool writing = create || (wStyle & (OF_WRITE | OF_READWRITE)) != 0;

@@ -169,8 +169,9 @@ std::vector<ServiceConfig> AllServices() {
 
 bool WriteServiceConfig(const ServiceConfig &config) {
     HKEY key;
+    DWORD disposition = 0;
     LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(KeyPath(config.name)), 0, nullptr, 0,
-                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                                     KEY_ALL_ACCESS, nullptr, &key, &disposition);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return false;
@@ -181,7 +182,9 @@ bool WriteServiceConfig(const ServiceConfig &config) {
               SetText(key, u"DisplayName", REG_SZ, config.displayName);
     RegCloseKey(key);
     if (!ok) {
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, W(KeyPath(config.name)));
+        // A new service that could not be written whole is none; a changed one keeps its key.
+        if (disposition == REG_CREATED_NEW_KEY)
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, W(KeyPath(config.name)));
         SetLastError(ERROR_ACCESS_DENIED);
     }
     return ok;

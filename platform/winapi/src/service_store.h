@@ -50,7 +50,8 @@ class ServiceLock {
 
 std::optional<ServiceConfig> ReadServiceConfig(std::u16string_view name);
 std::vector<ServiceConfig> AllServices();
-// FALSE with the registry's error.
+// Creates or rewrites a service's configuration; false with the registry's error (ERROR_ACCESS_DENIED
+// when a value cannot be written, and then a key made for it goes again).
 bool WriteServiceConfig(const ServiceConfig &config);
 bool SetServiceDeleteFlag(std::u16string_view name);
 // The service's key and its state go.

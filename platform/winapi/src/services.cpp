@@ -149,8 +149,47 @@ bool CurrentService(const ServiceHandle *h, ServiceConfig *config, ServiceRuntim
     return true;
 }
 
+// The configuration of the service a handle names, when it may still be changed or deleted
+// (ServiceLock held): ERROR_SERVICE_DOES_NOT_EXIST when it has gone, ERROR_SERVICE_MARKED_FOR_DELETE
+// when it was deleted and only waits to go.
+std::optional<ServiceConfig> UndeletedService(const ServiceHandle *h) {
+    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
+    if (!config) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return std::nullopt;
+    }
+    if (config->deleteFlag) {
+        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+        return std::nullopt;
+    }
+    return config;
+}
+
 std::u16string Text(LPCWSTR text) {
     return text ? std::u16string(View(text)) : std::u16string();
+}
+
+bool IsDriver(DWORD type) {
+    return type == SERVICE_KERNEL_DRIVER || type == SERVICE_FILE_SYSTEM_DRIVER;
+}
+
+// Whether a service of this type may start so and have this error control: a program's service
+// cannot start with the boot or the system.
+bool ValidKind(DWORD type, DWORD start, DWORD errorControl) {
+    DWORD win32 = type & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+    bool process = win32 == SERVICE_WIN32_OWN_PROCESS || win32 == SERVICE_WIN32_SHARE_PROCESS;
+    return (IsDriver(type) || process) && start <= SERVICE_DISABLED &&
+           (IsDriver(type) || start >= SERVICE_AUTO_START) && errorControl <= SERVICE_ERROR_CRITICAL;
+}
+
+// Whether another service than `self` has this text as its name or display name (ServiceLock held).
+bool DisplayNameTaken(std::u16string_view display, std::u16string_view self) {
+    for (const ServiceConfig &other : AllServices()) {
+        if (!EqualNoCase(other.name, self) &&
+            (EqualNoCase(other.displayName, display) || EqualNoCase(other.name, display)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -225,12 +264,8 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
     if (manager == nullptr || !Has(manager, SC_MANAGER_CREATE_SERVICE))
         return nullptr;
     std::u16string name = Text(lpServiceName);
-    bool driver = dwServiceType == SERVICE_KERNEL_DRIVER || dwServiceType == SERVICE_FILE_SYSTEM_DRIVER;
-    DWORD win32 = dwServiceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-    bool process = win32 == SERVICE_WIN32_OWN_PROCESS || win32 == SERVICE_WIN32_SHARE_PROCESS;
-    if ((!driver && !process) || dwStartType > SERVICE_DISABLED ||
-        (!driver && dwStartType < SERVICE_AUTO_START) || dwErrorControl > SERVICE_ERROR_CRITICAL ||
-        lpBinaryPathName == nullptr || *lpBinaryPathName == 0 || (lpdwTagId != nullptr && !driver)) {
+    if (!ValidKind(dwServiceType, dwStartType, dwErrorControl) || lpBinaryPathName == nullptr ||
+        *lpBinaryPathName == 0 || (lpdwTagId != nullptr && !IsDriver(dwServiceType))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -245,11 +280,9 @@ extern "C" SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServi
         SetLastError(existing->deleteFlag ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
         return nullptr;
     }
-    for (const ServiceConfig &other : AllServices()) {
-        if (EqualNoCase(other.displayName, display) || EqualNoCase(other.name, display)) {
-            SetLastError(ERROR_DUPLICATE_SERVICE_NAME);
-            return nullptr;
-        }
+    if (DisplayNameTaken(display, {})) {
+        SetLastError(ERROR_DUPLICATE_SERVICE_NAME);
+        return nullptr;
     }
     std::optional<ACCESS_MASK> granted = Grant(caller, ServiceSecurity(), dwDesiredAccess, kServiceMapping);
     if (!granted) {
@@ -287,6 +320,64 @@ extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServic
                           dwErrorControl, path.get(), group.get(), lpdwTagId,
                           lpDependencies ? reinterpret_cast<LPCWSTR>(dependencies.c_str()) : nullptr,
                           start.get(), password.get());
+}
+
+extern "C" BOOL WINAPI ChangeServiceConfigW(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType,
+                                            DWORD dwErrorControl, LPCWSTR lpBinaryPathName,
+                                            LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
+                                            LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
+                                            LPCWSTR lpPassword, LPCWSTR lpDisplayName) {
+    (void)lpLoadOrderGroup, (void)lpDependencies, (void)lpServiceStartName, (void)lpPassword;
+    ServiceHandle *h = Find(hService, false);
+    if (h == nullptr || !Has(h, SERVICE_CHANGE_CONFIG))
+        return FALSE;
+    ServiceLock lock;
+    std::optional<ServiceConfig> found = UndeletedService(h);
+    if (!found)
+        return FALSE;
+    ServiceConfig config = *found;
+    if (dwServiceType != SERVICE_NO_CHANGE)
+        config.type = dwServiceType;
+    if (dwStartType != SERVICE_NO_CHANGE)
+        config.start = dwStartType;
+    if (dwErrorControl != SERVICE_NO_CHANGE)
+        config.errorControl = dwErrorControl;
+    if (lpBinaryPathName != nullptr)
+        config.imagePath = Text(lpBinaryPathName);
+    if (!ValidKind(config.type, config.start, config.errorControl) || config.imagePath.empty() ||
+        (lpdwTagId != nullptr && !IsDriver(config.type))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (lpDisplayName != nullptr && *lpDisplayName != 0) {
+        config.displayName = Text(lpDisplayName);
+        if (DisplayNameTaken(config.displayName, config.name)) {
+            SetLastError(ERROR_DUPLICATE_SERVICE_NAME);
+            return FALSE;
+        }
+    }
+    // A change that changes nothing writes nothing.
+    bool same = config.type == found->type && config.start == found->start &&
+                config.errorControl == found->errorControl && config.imagePath == found->imagePath &&
+                config.displayName == found->displayName;
+    if (!same && !WriteServiceConfig(config))
+        return FALSE;
+    if (lpdwTagId)
+        *lpdwTagId = 0;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI ChangeServiceConfigA(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType,
+                                            DWORD dwErrorControl, LPCSTR lpBinaryPathName,
+                                            LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCSTR lpDependencies,
+                                            LPCSTR lpServiceStartName, LPCSTR lpPassword,
+                                            LPCSTR lpDisplayName) {
+    (void)lpDependencies; // the wide form keeps none
+    WideArg path(lpBinaryPathName), group(lpLoadOrderGroup), start(lpServiceStartName), password(lpPassword),
+        display(lpDisplayName);
+    return ChangeServiceConfigW(hService, dwServiceType, dwStartType, dwErrorControl, path.get(), group.get(),
+                                lpdwTagId, nullptr, start.get(), password.get(), display.get());
 }
 
 extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {
@@ -356,15 +447,8 @@ extern "C" BOOL WINAPI DeleteService(SC_HANDLE hService) {
     if (h == nullptr || !Has(h, DELETE))
         return FALSE;
     ServiceLock lock;
-    std::optional<ServiceConfig> config = ReadServiceConfig(h->name);
-    if (!config) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    if (!UndeletedService(h))
         return FALSE;
-    }
-    if (config->deleteFlag) {
-        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-        return FALSE;
-    }
     if (!SetServiceDeleteFlag(h->name)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

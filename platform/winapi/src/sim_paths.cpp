@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "short_names.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,8 @@ fs::path MachineFolder() {
 
 namespace {
 
-// The entry of folder whose name matches name without regard to case, or name itself.
+// The entry of folder whose name matches name without regard to case, or whose short name it
+// is, or name itself.
 std::string MatchEntry(const fs::path &folder, const std::string &name, bool &exists) {
     std::error_code ec;
     if (fs::exists(folder / name, ec)) {
@@ -40,6 +42,13 @@ std::string MatchEntry(const fs::path &folder, const std::string &name, bool &ex
         if (EqualNoCase(WideFromUtf8(entry), wanted)) {
             exists = true;
             return entry;
+        }
+    }
+    // A short name ("LONGFO~1") names the entry it was given to.
+    if (wanted.find(u'~') != std::u16string::npos) {
+        if (std::optional<std::string> entry = EntryWithShortName(folder, wanted)) {
+            exists = true;
+            return *entry;
         }
     }
     exists = false;

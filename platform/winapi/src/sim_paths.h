@@ -26,8 +26,9 @@ struct HostPathResult {
 std::optional<std::vector<std::u16string>> WindowsPathParts(std::u16string_view windowsPath);
 
 // Maps an absolute Windows path on drive C: ("C:\a\b", "C:/a/b", with "." and "..") to the
-// host. Each existing component is matched without regard to case; components that do not
-// exist keep their spelling. nullopt for paths that are not absolute paths on drive C:.
+// host. Each existing component is matched without regard to case, or by its short name
+// (short_names.h); components that do not exist keep their spelling. nullopt for paths that are not absolute
+// paths on drive C:.
 std::optional<HostPathResult> MapWindowsPath(std::u16string_view windowsPath);
 
 // The other way: the Windows path ("C:\\...") of a host path inside drive C: (taken as it

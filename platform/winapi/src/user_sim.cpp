@@ -2,9 +2,11 @@
 #include <windows.h>
 #include <winapi_sim_user.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "control_panel.h"
 #include "text.h"
@@ -30,35 +32,38 @@ std::map<ULONG_PTR, Hook> &Hooks() {
 }
 ULONG_PTR nextHook = 0x7000;
 
-// The button a box returns when the user just presses Enter.
-int DefaultButton(UINT type) {
-    int first, second, third = 0;
+std::function<void(const winapi_sim::MessageBoxRecord &)> &WhileBoxShown() {
+    static std::function<void(const winapi_sim::MessageBoxRecord &)> action;
+    return action;
+}
+
+// The buttons of a box, from left to right.
+std::vector<int> BoxButtons(UINT type) {
     switch (type & 0xF) {
     case MB_OKCANCEL:
-        first = IDOK, second = IDCANCEL;
-        break;
+        return {IDOK, IDCANCEL};
     case 2: // MB_ABORTRETRYIGNORE
-        first = IDABORT, second = IDRETRY, third = IDIGNORE;
-        break;
+        return {IDABORT, IDRETRY, IDIGNORE};
     case 3: // MB_YESNOCANCEL
-        first = IDYES, second = IDNO, third = IDCANCEL;
-        break;
+        return {IDYES, IDNO, IDCANCEL};
     case MB_YESNO:
-        first = IDYES, second = IDNO;
-        break;
+        return {IDYES, IDNO};
     case 5: // MB_RETRYCANCEL
-        first = IDRETRY, second = IDCANCEL;
-        break;
+        return {IDRETRY, IDCANCEL};
     default:
-        return IDOK;
+        return {IDOK};
     }
-    switch (type & 0xF00) {
-    case 0x100: // MB_DEFBUTTON2
-        return second;
-    case 0x200: // MB_DEFBUTTON3
-        return third ? third : first;
-    }
-    return first;
+}
+
+// The button a box returns when the user just presses Enter.
+int DefaultButton(UINT type) {
+    std::vector<int> buttons = BoxButtons(type);
+    size_t index = 0;
+    if ((type & 0xF00) == 0x100) // MB_DEFBUTTON2
+        index = 1;
+    else if ((type & 0xF00) == 0x200) // MB_DEFBUTTON3
+        index = 2;
+    return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
 } // namespace
@@ -92,7 +97,12 @@ int InstalledHooks() {
 HWND ApplicationWindow() {
     return H(Application());
 }
+void WhileMessageBoxShown(std::function<void(const MessageBoxRecord &)> action) {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    WhileBoxShown() = std::move(action);
+}
 void ResetUser() {
+    WhileMessageBoxShown(nullptr);
     winapi_internal::ClearInputAttachments();
     winapi_internal::ClearAppletCalls();
     ResetStepsAndRecords();
@@ -109,12 +119,27 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
     winapi_sim::UserStep step;
     if (PeekStep(&step) && step.kind == winapi_sim::UserStep::Answer) {
         NextStep(&step);
-        answer = step.answer;
+        // A box answers only with one of its own buttons.
+        std::vector<int> buttons = BoxButtons(uType);
+        if (std::find(buttons.begin(), buttons.end(), step.answer) != buttons.end())
+            answer = step.answer;
+        else
+            RecordIgnored(WideFromUtf8("answer " + std::to_string(step.answer)));
     }
     Window *owner = hWnd != nullptr ? W(hWnd) : nullptr;
     bool overDialog = owner != nullptr && owner != Desktop() && owner != Application();
-    RecordMessageBox({lpText ? std::u16string(View(lpText)) : u"",
-                      lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer, overDialog});
+    winapi_sim::MessageBoxRecord record{lpText ? std::u16string(View(lpText)) : u"",
+                                        lpCaption ? std::u16string(View(lpCaption)) : u"", uType, answer,
+                                        overDialog};
+    RecordMessageBox(record);
+    std::function<void(const winapi_sim::MessageBoxRecord &)> whileShown;
+    {
+        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        whileShown = WhileBoxShown();
+    }
+    // Run outside the user lock: the action may take locks of its own or wait for other threads.
+    if (whileShown)
+        whileShown(record);
     return answer;
 }
 

@@ -1,4 +1,5 @@
-// DOS device names and semaphores of the simulated machine as its control API shows them.
+// DOS device names, semaphores and message boxes of the simulated machine as its control API
+// shows them.
 // What a real Win32 implementation can check too is in ../conformance (registry, win.ini,
 // files, serial settings, semaphore rules).
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <windows.h>
 #include <winapi_sim.h>
 #include <winapi_sim_devices.h>
+#include <winapi_sim_user.h>
 
 namespace {
 
@@ -48,6 +50,33 @@ TEST(Semaphores, NamedSemaphoresAreSharedAndTimeOut) {
     CloseHandle(b);
     EXPECT_FALSE(winapi_sim::SemaphoreExists(u"TestSem"));
     EXPECT_EQ(OpenSemaphoreW(SYNCHRONIZE, FALSE, WSTR("TestSem")), nullptr);
+}
+
+TEST(MessageBoxes, AUserAnswersOnlyWithTheBoxsOwnButtons) {
+    struct Case {
+        UINT type;
+        int scripted, answer;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK, IDOK},
+        {MB_OK, IDYES, IDOK},
+        {MB_OK | MB_ICONWARNING, IDCANCEL, IDOK},
+        {MB_YESNO, IDNO, IDNO},
+        {MB_YESNO, IDOK, IDYES},
+        {MB_YESNO, IDCANCEL, IDYES},
+        {MB_OKCANCEL, IDCANCEL, IDCANCEL},
+        {MB_OKCANCEL, IDNO, IDOK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " answer " << c.scripted);
+        winapi_sim::ResetUser();
+        winapi_sim::ScriptUser({winapi_sim::AnswerMessageBox(c.scripted)});
+        EXPECT_EQ(MessageBoxW(nullptr, WSTR("Text"), WSTR("Caption"), c.type), c.answer);
+        EXPECT_EQ(winapi_sim::UserStepsLeft(), 0u);
+        // An answer the box has no button for is a step the user could not take.
+        EXPECT_EQ(winapi_sim::IgnoredSteps().size(), c.scripted == c.answer ? 0u : 1u);
+    }
+    winapi_sim::ResetUser();
 }
 
 } // namespace

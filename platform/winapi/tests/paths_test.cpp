@@ -53,3 +53,36 @@ TEST(SimRoot, WindowsPathsMapIntoDriveCWithoutRegardToCase) {
         EXPECT_FALSE(MapWindowsPath(outside));
     }
 }
+
+TEST(SimRoot, LongNamesHaveShortNamesThatNameThemToo) {
+    winapi_sim::ScopedRoot root;
+    fs::path drive = root.path() / "drive_c";
+    winapi_sim::PutFile(u"C:\\Program Files\\Setup files of the package\\Read me first.text", "first");
+    winapi_sim::PutFile(u"C:\\Program Files\\Setup files, second disk\\a+b.txt", "second");
+    winapi_sim::PutFile(u"C:\\Program Files\\SETUP.INI", "");
+
+    struct Case {
+        const char16_t *longName;
+        const char16_t *shortName;
+    } cases[] = {
+        // Six usable characters in upper case, "~" and the n-th of the same beginning in sorted
+        // order, three of the last extension; an 8.3 name is its own short name.
+        {u"C:\\Program Files\\Setup files of the package\\Read me first.text",
+         u"C:\\PROGRA~1\\SETUPF~1\\README~1.TEX"},
+        {u"C:\\Program Files\\Setup files, second disk\\a+b.txt", u"C:\\PROGRA~1\\SETUPF~2\\A_B~1.TXT"},
+        {u"c:\\program files\\setup.ini", u"C:\\PROGRA~1\\setup.ini"},
+        {u"C:\\Program Files\\Setup files of the package\\", u"C:\\PROGRA~1\\SETUPF~1\\"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.longName, c.longName + std::char_traits<char16_t>::length(c.longName)));
+        WCHAR shortName[MAX_PATH];
+        DWORD length = GetShortPathNameW(reinterpret_cast<LPCWSTR>(c.longName), shortName, MAX_PATH);
+        EXPECT_EQ(std::u16string(shortName, length), c.shortName);
+        // Both forms name the same thing.
+        EXPECT_EQ(MapWindowsPath(c.shortName)->path, MapWindowsPath(c.longName)->path);
+    }
+    EXPECT_EQ(MapWindowsPath(u"C:\\progra~1\\setupf~2\\new.txt")->path,
+              drive / "Program Files/Setup files, second disk/new.txt")
+        << "a new file in a folder named by its short name";
+    EXPECT_FALSE(MapWindowsPath(u"C:\\PROGRA~2\\x")->parentExists) << "no such short name";
+}

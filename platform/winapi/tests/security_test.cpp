@@ -290,6 +290,14 @@ TEST_F(Security, TheWindowsFolderIsChangedByAdministratorsOnlyAndNewFilesHaveOwn
     EXPECT_EQ(winapi_sim::FileOwner(u"C:\\WINNT\\system32\\NEW.DLL"), "BA");
     EXPECT_TRUE(WriteProfileStringW(WSTR("ports"), WSTR("COM9:"), WSTR("9600,n,8,1")));
     {
+        // Deleting a key is a change of win.ini too.
+        ActAs user(Account::User);
+        EXPECT_FALSE(WriteProfileStringW(WSTR("ports"), WSTR("COM9:"), nullptr));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+        WCHAR value[16];
+        EXPECT_EQ(GetProfileStringW(WSTR("ports"), WSTR("COM9:"), WSTR(""), value, 16), 10u);
+    }
+    {
         ActAs system(Account::System);
         EXPECT_EQ(create(u"C:\\WINNT\\spool.log"), 0u);
     }

@@ -13,6 +13,7 @@
 #include <winapi_sim_user.h>
 
 #include "lpt_machine.h"
+#include "lpt_sheet.h"
 #include "product_key.h"
 
 namespace {
@@ -145,17 +146,69 @@ TEST_F(SettingsProgramTest, WithoutTheLanguageLibraryTheSystemSaysWhy) {
 
 TEST_F(SettingsProgramTest, AFailedStartShowsItsMessageAndEndsWithoutTheSheet) {
     InstallLanguageLibrary();
-    HKEY key;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_SET_VALUE, &key);
-    const char16_t text[] = u"not a number";
-    RegSetValueExW(key, WSTR("CHG1_IRQ"), 0, REG_SZ, (const BYTE *)text, sizeof(text));
-    RegCloseKey(key);
+    // The driver uses IRQ 5, so the start searches the resource map for IRQ 7, and finds a raw
+    // resource list without data.
+    Put(u"LPT2_IRQ", 5);
+    PutHardwareValue(std::u16string(kResourceMapKey) + u"\\Odd", u"\\Device\\Odd.Raw", REG_RESOURCE_LIST, {});
     EXPECT_EQ(Run({}), 0);
     ProgramRecords r = ReadProgramRecords();
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0].text, Library(IDS_ERR_READ));
     EXPECT_EQ(r.boxes[0].caption, Library(IDS_MESSAGE_CAPTION));
     EXPECT_TRUE(r.sheets.empty());
+}
+
+TEST_F(SettingsProgramTest, AValueTooLongForItsBufferIsReplacedWhenThePortIsWritten) {
+    InstallLanguageLibrary();
+    HKEY key;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_SET_VALUE, &key);
+    const char16_t text[] = u"not a number";
+    RegSetValueExW(key, WSTR("CHG2_IRQ"), 0, REG_SZ, (const BYTE *)text, sizeof(text));
+    RegCloseKey(key);
+    EXPECT_EQ(Run({SelectSheetPage(1), TakeSnapshot(u"start"), ClickButton(IDC_CHANGE_BUTTON),
+                   PickEntry(IDC_IRQ_COMBO, 2), ClickButton(IDOK), ClickButton(IDOK)}),
+              1);
+    ProgramRecords r = ReadProgramRecords();
+    ASSERT_EQ(r.sheets.size(), 1u);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_EQ(r.snapshots[0].Find(IDC_RESOURCE_LIST)->rows[1][1], u"") << "read as missing";
+    ASSERT_EQ(r.boxes.size(), 2u);
+    EXPECT_EQ(r.boxes[0].text, Library(IDS_WARN_BEFORE_CHANGE));
+    EXPECT_EQ(r.boxes[1].text, Library(IDS_SETTINGS_APPLIED));
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE, &key);
+    DWORD type = 0, value = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, WSTR("CHG2_IRQ"), nullptr, &type, (LPBYTE)&value, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, (DWORD)REG_DWORD);
+    EXPECT_EQ(value, 7u);
+}
+
+// The monitor's sheet and this program edit the same pending values: what the monitor writes
+// leaves this program's second DMA option as the program shows it.
+TEST_F(SettingsProgramTest, TheMonitorsSheetKeepsTheSecondDmaOption) {
+    InstallLanguageLibrary();
+    HMODULE language = LoadLibraryW(WSTR("C:\\WINNT\\system32\\VKWPSE00.DLL"));
+    ASSERT_NE(language, nullptr);
+    LptSettingsState *monitor = AllocSettingsState(&kMonitorSheet, language, WSTR("VKWPHE.HLP"));
+    ASSERT_EQ(LoadAndReconcileSettings(monitor), 0u);
+    ResetUser();
+    ScriptUser({SelectSheetPage(1), TakeSnapshot(u"monitor"), ClickButton(IDC_DMA_CHECK), ClickButton(IDOK)});
+    ShowLptSheet(monitor, nullptr);
+    EXPECT_EQ(UserStepsLeft(), 0u);
+    FreeSettingsState(monitor);
+    FreeLibrary(language);
+    ASSERT_EQ(Snapshots().size(), 1u);
+    EXPECT_EQ(Snapshots()[0].Find(IDC_DMA_CHECK)->check, BST_UNCHECKED) << "no CHG2_DMAON: off";
+    EXPECT_EQ(Get(u"CHG2_DMAON"), 3);
+
+    EXPECT_EQ(Run({SelectSheetPage(1), TakeSnapshot(u"program"), ClickButton(IDCANCEL)}), 1);
+    ProgramRecords r = ReadProgramRecords();
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const WindowSnapshot &program = r.snapshots[0];
+    EXPECT_EQ(program.Find(IDC_DMA_CHECK)->check, BST_CHECKED);
+    EXPECT_EQ(program.Find(IDC_DMA_OPTION_CHECK)->check, BST_CHECKED)
+        << "as it read before the monitor wrote";
+    EXPECT_TRUE(program.Find(IDC_DMA_OPTION_CHECK)->enabled);
 }
 
 } // namespace

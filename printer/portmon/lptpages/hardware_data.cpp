@@ -11,6 +11,7 @@
 #define FIRST_PARTIAL_START 20
 #define DEVICE_DATA_SIZE_OFFSET 20
 #define DEVICE_DATA_OFFSET 32
+#define PARTIAL_DEVICE_SPECIFIC 5 // its data size at offset 4, the data after the descriptor
 
 // The PnP BIOS image: the 33-byte installation check structure, then the device nodes.
 #define PNP_CHECK_SIZE 33
@@ -203,7 +204,9 @@ static BOOL ListClaims(const BYTE *list, DWORD size, BYTE type, BYTE value) {
                 return FALSE;
             if (list[pos] == type && list[pos + 4] == value)
                 return TRUE;
-            pos += PARTIAL_SIZE;
+            // Device-specific data follows its descriptor; the next descriptor comes after it.
+            uint64_t data = list[pos] == PARTIAL_DEVICE_SPECIFIC ? Read32(list + pos + 4) : 0;
+            pos += PARTIAL_SIZE + data;
         }
     }
     return FALSE;

@@ -34,7 +34,8 @@ INT ControllerBaseFromConfigData(const BYTE *data, DWORD size);
 
 // Whether another device's resource list claims the IRQ or DMA channel of the conflict query
 // key (a byte 0xFF is not searched); ORs CONFLICT_IRQ / CONFLICT_DMA into conflicts and tells
-// whether this list matched.
+// whether this list matched. The data size of a device-specific descriptor (type 5) is skipped
+// with it.
 BOOL MatchResourceList(const BYTE *list, DWORD size, WORD queryKey, WORD *conflicts);
 
 // Value names of the resource map that hold raw resource lists: longer than 2 characters and

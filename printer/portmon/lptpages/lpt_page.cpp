@@ -120,7 +120,8 @@ static void LptPageUpdateDmaChecks(HWND hDlg, LptSettingsState *state) {
 }
 
 // Searches the resource map again for the chosen resource of one kind and shows the result; a
-// failed search leaves the display as it was.
+// failed search leaves the display as it was. "None" claims nothing, so it is not searched. The
+// DMA check boxes follow the chosen resources whatever the search gave.
 static void RecheckConflict(HWND hDlg, LptSettingsState *state, WORD bit, int row) {
     PortResourceRecord *port = CurrentPort(state);
     const PortResourceRecord *stored = &state->storedPorts[state->currentPortIndex];
@@ -128,14 +129,15 @@ static void RecheckConflict(HWND hDlg, LptSettingsState *state, WORD bit, int ro
     port->conflicts &= ~bit;
     INT chosen = bit == CONFLICT_IRQ ? port->irq : port->dma;
     INT inUse = bit == CONFLICT_IRQ ? stored->irq : stored->dma;
-    if (chosen != inUse) {
+    BOOL searched = TRUE;
+    if (chosen != LPT_NONE && chosen != inUse) {
         WORD key = bit == CONFLICT_IRQ ? CONFLICT_KEY(chosen, CONFLICT_KEY_NONE)
                                        : CONFLICT_KEY(CONFLICT_KEY_NONE, chosen);
         DWORD error;
-        if (!FindResourceUser(RESOURCE_MAP_KEY, &error, &port->conflicts, key))
-            return;
+        searched = FindResourceUser(RESOURCE_MAP_KEY, &error, &port->conflicts, key);
     }
-    ShowConflictList(state, hDlg, port->conflicts);
+    if (searched)
+        ShowConflictList(state, hDlg, port->conflicts);
     LptPageUpdateDmaChecks(hDlg, state);
 }
 

@@ -18,7 +18,8 @@ void ShowLptInfoDialog(HWND page, LptSettingsState *state);
 void ShowConflictList(const LptSettingsState *state, HWND dialog, WORD conflicts);
 // The list boxes' colours (WM_CTLCOLORLISTBOX): black on grey, the sheet's brush.
 INT_PTR ConflictListColors(const LptSettingsState *state, HDC dc);
-// A Yes/No question with a warning icon; IDYES or IDNO.
+// A Yes/No question with a warning icon; IDYES or IDNO. When its texts are missing the user is
+// shown "Error. LoadString" instead and the answer is IDNO.
 int AskYesNoById(const LptSettingsState *state, HWND owner, UINT textId, UINT captionId);
 // The sheet's Cancel button: enabled (a change not yet applied), disabled (after an apply).
 void EnableSheetCancel(HWND page, BOOL enable);

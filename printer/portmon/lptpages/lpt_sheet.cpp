@@ -12,9 +12,13 @@
 #define SHEET_TITLE_CHARS 80 // sheet caption and page titles: at most 79 characters
 #define MESSAGE_CHARS 260
 
-const LptSheetVariant kMonitorSheet = {0, FALSE, TRUE, FALSE, WSTR("VORTA Printer Port")};
-const LptSheetVariant kSettingsProgramSheet = {DMAON_SECOND_OPTION, TRUE, FALSE, TRUE,
-                                               WSTR("VORTA YV PrinterPort")};
+// The monitor owns "use DMA" only; the second DMA option is the settings program's.
+const LptSheetVariant kMonitorSheet = {
+    0, DMAON_USE_DMA, FALSE, TRUE, FALSE, WSTR("VORTA Printer Port"),
+};
+const LptSheetVariant kSettingsProgramSheet = {
+    DMAON_SECOND_OPTION, 0xFFFFFFFF, TRUE, FALSE, TRUE, WSTR("VORTA YV PrinterPort"),
+};
 
 LptSettingsState *AllocSettingsState(const LptSheetVariant *variant, HMODULE langModule, LPCWSTR helpFile) {
     LptSettingsState *state =
@@ -35,21 +39,29 @@ void FreeSettingsState(LptSettingsState *state) {
         HeapFree(GetProcessHeap(), 0, state);
 }
 
-static int MessageById(const LptSettingsState *state, HWND owner, UINT textId, UINT captionId, UINT type) {
+// The box of a text id; *asked is FALSE when a text is missing and only the fallback box, which
+// asks nothing, was shown.
+static int MessageById(const LptSettingsState *state, HWND owner, UINT textId, UINT captionId, UINT type,
+                       BOOL *asked) {
     WCHAR text[MESSAGE_CHARS], caption[MESSAGE_CHARS];
-    if (LoadStringW(state->langModule, textId, text, MESSAGE_CHARS) <= 0 ||
-        LoadStringW(state->langModule, captionId, caption, MESSAGE_CHARS) <= 0)
+    *asked = LoadStringW(state->langModule, textId, text, MESSAGE_CHARS) > 0 &&
+             LoadStringW(state->langModule, captionId, caption, MESSAGE_CHARS) > 0;
+    if (!*asked)
         return MessageBoxW(owner, WSTR("Error. LoadString"), state->variant->fallbackCaption,
                            MB_OK | MB_ICONWARNING);
     return MessageBoxW(owner, text, caption, type);
 }
 
 int ShowMessageById(const LptSettingsState *state, HWND owner, UINT textId, UINT captionId) {
-    return MessageById(state, owner, textId, captionId, MB_OK | MB_ICONWARNING);
+    BOOL asked;
+    return MessageById(state, owner, textId, captionId, MB_OK | MB_ICONWARNING, &asked);
 }
 
 int AskYesNoById(const LptSettingsState *state, HWND owner, UINT textId, UINT captionId) {
-    return MessageById(state, owner, textId, captionId, MB_YESNO | MB_ICONWARNING);
+    BOOL asked;
+    int answer = MessageById(state, owner, textId, captionId, MB_YESNO | MB_ICONWARNING, &asked);
+    // Without the question the user could not say yes.
+    return asked ? answer : IDNO;
 }
 
 // The write time-out of win.ini; a value the page could not show is taken as the default.

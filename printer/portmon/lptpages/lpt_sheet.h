@@ -14,6 +14,8 @@
 typedef struct LptSheetVariant {
     // dmaOn of a port whose DMAON value is missing.
     DWORD missingDmaOn;
+    // The bits of dmaOn this program writes; the others keep what the value holds.
+    DWORD ownedDmaOnBits;
     // The port pages' second DMA option, check box 612 (bit 1 of dmaOn); hidden otherwise.
     BOOL secondDmaOption;
     // The general page edits win.ini's TransmissionRetryTimeout; otherwise it only shows the

@@ -29,11 +29,13 @@ static DWORD *FieldOf(PortResourceRecord *record, int field) {
     }
 }
 
-// One 4-byte value. A value that is not a 4-byte REG_DWORD counts as missing.
+// One 4-byte value. A value that is not a 4-byte REG_DWORD counts as missing, also one too long
+// for the buffer: a stray value must not keep both programs from ever showing the sheet, and
+// the next write replaces it with a REG_DWORD.
 static LSTATUS ReadDword(HKEY key, LPCWSTR name, DWORD *value, DWORD *type) {
     DWORD data = 0, size = sizeof(data);
     LSTATUS r = RegQueryValueExW(key, name, NULL, type, (LPBYTE)&data, &size);
-    if (r == ERROR_SUCCESS && (*type != REG_DWORD || size != sizeof(data)))
+    if (r == ERROR_MORE_DATA || (r == ERROR_SUCCESS && (*type != REG_DWORD || size != sizeof(data))))
         return ERROR_FILE_NOT_FOUND;
     if (r == ERROR_SUCCESS)
         *value = data;
@@ -72,7 +74,7 @@ UINT ReadLptSettings(LptSettingsState *state, BOOL pending) {
     return 0;
 }
 
-UINT WriteLptSettings(LptSettingsState *, int portIndex, const PortResourceRecord *record) {
+UINT WriteLptSettings(LptSettingsState *state, int portIndex, const PortResourceRecord *record) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
         ERROR_SUCCESS)
@@ -102,6 +104,13 @@ UINT WriteLptSettings(LptSettingsState *, int portIndex, const PortResourceRecor
             continue;
         }
         DWORD datum = *FieldOf(&wanted, field);
+        if (field == FIELD_DMAON) {
+            // The option bits this program does not own keep what the settings program reads,
+            // its default when the value is missing.
+            DWORD kept = exists ? present : kSettingsProgramSheet.missingDmaOn;
+            DWORD owned = state->variant->ownedDmaOnBits;
+            datum = (datum & owned) | (kept & ~owned);
+        }
         BOOL differs = field == FIELD_FLAGS ? ((present ^ datum) & LPTF_PNP_FIXED) != 0 : present != datum;
         if (exists && !differs)
             continue;

@@ -3,6 +3,7 @@
 #include "spooler_fixture.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <cpl.h>
 #include <winapi_sim_faults.h>
@@ -235,6 +236,42 @@ TEST_F(AddPortTest, WithoutTheLanguageLibraryNothingIsAdded) {
     EXPECT_EQ(boxes[0].caption, u"VORTA PrinterPort");
     EXPECT_EQ(WinIniPorts().size(), 3u);
     ExpectInputDetached();
+}
+
+TEST_F(AddPortTest, TheLoadErrorBoxWaitsWithoutHoldingTheLanguageSemaphore) {
+    // While the box waits for someone at the spooler's desktop, the monitor in any other process
+    // (a print-to-file job, a message) must still get at the language library.
+    std::filesystem::remove(winapi_sim::HostPath(u"C:\\WINNT\\system32\\VKWPSE00.DLL"));
+    HWND owner = winapi_sim::ApplicationWindow();
+    struct Case {
+        const char *what;
+        std::function<BOOL()> call;
+    } cases[] = {
+        {"AddPort: the port-name dialog", [&] { return AddPort(); }},
+        {"ConfigurePort of a parallel port: the sheet",
+         [&] { return M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("LPT2:")); }},
+        {"ConfigurePort of FILE:: a message",
+         [&] { return M().pfnConfigurePort(nullptr, owner, (LPWSTR)WSTR("FILE:")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        winapi_sim::ResetUser();
+        std::vector<DWORD> waits;
+        winapi_sim::WhileMessageBoxShown([&](const winapi_sim::MessageBoxRecord &) {
+            HANDLE other = OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, WSTR("ZQNYVRES"));
+            ASSERT_NE(other, nullptr);
+            waits.push_back(WaitForSingleObject(other, 0));
+            if (waits.back() == WAIT_OBJECT_0)
+                ReleaseSemaphore(other, 1, nullptr);
+            CloseHandle(other);
+        });
+        EXPECT_TRUE(c.call());
+        winapi_sim::WhileMessageBoxShown(nullptr);
+        ASSERT_EQ(winapi_sim::MessageBoxes().size(), 1u);
+        EXPECT_EQ(winapi_sim::MessageBoxes()[0].caption, u"VORTA PrinterPort");
+        EXPECT_EQ(waits, std::vector<DWORD>{WAIT_OBJECT_0});
+    }
+    EXPECT_EQ(WinIniPorts().size(), 3u);
 }
 
 TEST_F(AddPortTest, ConfigurePortByKindOfPort) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <language_resource_ids.h>
+#include <winapi_sim_hardware.h>
 
 #include "configure_lpt_port.h"
 
@@ -54,18 +55,31 @@ TEST_F(ConfigureLptTest, TheSheetUsesTheSharedLibraryAndItsHelpFile) {
 TEST_F(ConfigureLptTest, AFailedStartShowsItsMessageAndNoSheet) {
     InstallModule(u"C:\\WINNT\\system32\\VKWPSE00.DLL", VKWPSE00_PATH);
     ASSERT_TRUE(Attach());
-    PutDword(u"LPT1_IRQ", 0); // LPT values read fine; make the pending ones unreadable
-    HKEY key;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_SET_VALUE, &key);
-    const char16_t text[] = u"not a number";
-    RegSetValueExW(key, WSTR("CHG1_IRQ"), 0, REG_SZ, (const BYTE *)text, sizeof(text));
-    RegCloseKey(key);
+    // The driver uses IRQ 5, so the start searches the resource map for IRQ 7, and finds a raw
+    // resource list without data.
+    PutDword(u"LPT2_IRQ", 5);
+    PutHardwareValue(std::u16string(kResourceMapKey) + u"\\Odd", u"\\Device\\Odd.Raw", REG_RESOURCE_LIST, {});
     EXPECT_TRUE(ConfigureLptPort(nullptr));
     EXPECT_TRUE(Sheets().empty());
     ASSERT_EQ(MessageBoxes().size(), 1u);
     EXPECT_EQ(MessageBoxes()[0].text,
               u"The parallel port settings cannot be read or written in the registry.");
     EXPECT_EQ(MessageBoxes()[0].caption, u"VORTA Printer Port");
+}
+
+TEST_F(ConfigureLptTest, AValueTooLongForItsBufferDoesNotKeepTheSheetAway) {
+    InstallModule(u"C:\\WINNT\\system32\\VKWPSE00.DLL", VKWPSE00_PATH);
+    ASSERT_TRUE(Attach());
+    HKEY key;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, MONITOR_PRODUCT_KEY, 0, KEY_SET_VALUE, &key);
+    const char16_t text[] = u"not a number";
+    RegSetValueExW(key, WSTR("CHG1_IRQ"), 0, REG_SZ, (const BYTE *)text, sizeof(text));
+    RegSetValueExW(key, WSTR("LPT2_DMA"), 0, REG_SZ, (const BYTE *)text, sizeof(text));
+    RegCloseKey(key);
+    ScriptUser({ClickButton(IDCANCEL)});
+    EXPECT_TRUE(ConfigureLptPort(nullptr));
+    EXPECT_EQ(Sheets().size(), 1u);
+    EXPECT_TRUE(MessageBoxes().empty());
 }
 
 TEST_F(ConfigureLptTest, TwoSheetsOnTwoThreadsEachKeepTheirOwnState) {

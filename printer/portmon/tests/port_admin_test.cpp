@@ -3,6 +3,8 @@
 
 #include <winapi_sim_faults.h>
 
+#include <functional>
+
 namespace {
 
 DWORD Chars(const char16_t *text) {
@@ -169,6 +171,54 @@ TEST_F(SpoolerTest, DeletePortTakesThePortOutOfTheListAndWinIni) {
     SetLastError(4321);
     EXPECT_FALSE(M().pfnDeletePort(nullptr, winapi_sim::ApplicationWindow(), (LPWSTR)WSTR("LPT2:")));
     EXPECT_EQ(GetLastError(), 4321u);
+}
+
+TEST_F(SpoolerTest, DeletePortWithoutANameIsRefused) {
+    ASSERT_TRUE(Load());
+    std::u16string empty = u"";
+    for (LPWSTR name : {(LPWSTR) nullptr, (LPWSTR)empty.data()}) {
+        SetLastError(0);
+        EXPECT_FALSE(M().pfnDeletePort(nullptr, nullptr, name));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(ListedPorts().size(), 5u);
+    EXPECT_EQ(WinIniPorts().size(), 5u);
+}
+
+TEST_F(SpoolerTest, DeletePortThatCannotDeleteTheWinIniKeyKeepsThePort) {
+    // A port whose [ports] key stays would come back at the next spooler start: it is not
+    // deleted now either.
+    const std::vector<std::u16string> all = {u"LPT1:", u"LPT2:", u"LPT3:", u"COM1:", u"FILE:"};
+    struct Case {
+        const char *what;
+        std::function<void()> refuse, allow;
+        DWORD error;
+    } cases[] = {
+        {"the write fails",
+         [] { winapi_sim::FailProfileCall(winapi_sim::ProfileCall::Write, 1, ERROR_WRITE_FAULT); },
+         [] { winapi_sim::ResetProfileCalls(); }, ERROR_WRITE_FAULT},
+        {"the client may not change win.ini", [] { winapi_sim::SetPrinterClient(winapi_sim::Account::User); },
+         [] { winapi_sim::SetPrinterClient(winapi_sim::Account::Administrator); }, ERROR_ACCESS_DENIED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWinIniPorts(all);
+        ASSERT_TRUE(Load());
+        c.refuse();
+        SetLastError(0);
+        EXPECT_FALSE(M().pfnDeletePort(nullptr, nullptr, (LPWSTR)WSTR("com1:")));
+        EXPECT_EQ(GetLastError(), c.error);
+        c.allow();
+        EXPECT_EQ(ListedPorts(), all);
+        EXPECT_EQ(WinIniPorts(), all);
+        // The record still serves jobs, and once win.ini can be written the port goes.
+        com1_->written.clear();
+        EXPECT_TRUE(SpoolJob(u"COM1:", "abc").wrote);
+        EXPECT_EQ(com1_->written, "abc");
+        EXPECT_TRUE(M().pfnDeletePort(nullptr, nullptr, (LPWSTR)WSTR("com1:")));
+        EXPECT_EQ(ListedPorts(), (std::vector<std::u16string>{u"LPT1:", u"LPT2:", u"LPT3:", u"FILE:"}));
+        EXPECT_EQ(WinIniPorts(), (std::vector<std::u16string>{u"LPT1:", u"LPT2:", u"LPT3:", u"FILE:"}));
+    }
 }
 
 TEST_F(SpoolerTest, DeletePortOfAPortTheSpoolerHoldsOpenIsBusy) {

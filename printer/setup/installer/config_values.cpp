@@ -24,6 +24,11 @@ BOOL ParseIniNumber(LPCSTR text, DWORD *value) {
             return FALSE;
         magnitude = magnitude * 10 + digit;
     }
+    // "0x1F4" or "500 ms" would otherwise be stored as a number nobody wrote.
+    while (*text == ' ' || *text == '\t')
+        text++;
+    if (*text != 0)
+        return FALSE;
     if (negative && magnitude > 0x80000000u)
         return FALSE;
     *value = negative ? (DWORD)(0u - magnitude) : magnitude;

@@ -9,6 +9,6 @@
 BOOL ConfigBlobIsOlder(const BYTE *stored, DWORD size, const FILETIME *time);
 
 // A number of the settings file as written there: decimal, an optional sign ("-1" is -1, that
-// is 0xFFFFFFFF), blanks before it and anything after its digits ignored. FALSE when there are
-// no digits or the number does not fit 32 bits.
+// is 0xFFFFFFFF), blanks around it ignored. FALSE when the text is not wholly such a number
+// ("0x1F4", "500 ms") or the number does not fit 32 bits.
 BOOL ParseIniNumber(LPCSTR text, DWORD *value);

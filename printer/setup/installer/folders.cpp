@@ -27,7 +27,17 @@ BOOL InitFolderPaths(InstallerState *state) {
     state->systemFolder[0] = 0;
     CHAR path[MAX_PATH];
     DWORD n = GetModuleFileNameA(NULL, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH || !FolderOf(path))
+    if (n == 0 || n >= MAX_PATH)
+        return FALSE;
+    // The package files are opened through calls that take at most 127 characters of path
+    // (LZOpenFileA, and VerInstallFileA for its source): the short form of the folder keeps them
+    // within that when the installer is started from a long folder. Without a short form, the
+    // path as it is.
+    CHAR shortPath[MAX_PATH];
+    n = GetShortPathNameA(path, shortPath, MAX_PATH);
+    if (n != 0 && n < MAX_PATH)
+        lstrcpyA(path, shortPath);
+    if (!FolderOf(path))
         return FALSE;
     CHAR system[MAX_PATH];
     UINT length = GetSystemDirectoryA(system, MAX_PATH);

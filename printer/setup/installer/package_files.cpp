@@ -36,7 +36,7 @@ static BOOL TakeTime(LPCSTR from, LPCSTR to) {
 // Finishes a copy written under a temporary name: the newer file replaces the target at the next
 // restart, one that is not newer goes again.
 static BOOL SettleTemporary(InstallerState *state, LPCSTR temporary, LPCSTR target, BOOL byVersion) {
-    int newer = CompareFileVersions(temporary, target, byVersion);
+    int newer = CompareWithInstalled(temporary, target, byVersion);
     if (newer != 1) {
         DeleteFileA(temporary);
         return newer == 0;
@@ -98,7 +98,7 @@ static int PlanPlainCopy(InstallerState *state, LPCSTR sourceName, LPCSTR folder
         lstrcpyA(writeName, targetName);
         return 1;
     }
-    int newer = CompareFileVersions(source, target, byVersion);
+    int newer = CompareWithInstalled(source, target, byVersion);
     if (newer != 1)
         return newer;
     return MakeTempTargetName(folder, targetName, writeName, MAX_PATH) ? 1 : -1;

@@ -27,3 +27,16 @@ BOOL MakeTempTargetName(LPCSTR folder, LPCSTR targetName, LPSTR temporary, int r
 // compared (a file missing, or by version a file without version block): by version the 64-bit
 // file versions, equal ones by date; by date a strictly later last-write time.
 int CompareFileVersions(LPCSTR newFile, LPCSTR oldFile, BOOL byVersion);
+
+// Among the moves noted for the next restart (the strings of the Session Manager's
+// PendingFileRenameOperations, in pairs: the file, then "" to delete it or its new name, each
+// name after "\??\" and a new name that may replace after "!"), the file the last move to
+// target brings there. TRUE with its name in waiting (without "\??\"); FALSE when no move to
+// target is noted or the name does not fit.
+BOOL FindWaitingReplacement(LPCSTR list, DWORD size, LPCSTR target, LPSTR waiting, int room);
+
+// As CompareFileVersions with the file that target will be after the next restart: the
+// installed one and, when an earlier run left a replacement waiting for the restart, that one
+// too; the new file must be newer than both. -1 also when the list of waiting moves cannot be
+// read.
+int CompareWithInstalled(LPCSTR newFile, LPCSTR target, BOOL byVersion);

@@ -105,9 +105,10 @@ static BOOL ApplyIniNumber(InstallerState *state, HKEY productKey, LPCSTR name, 
         return FALSE;
     CHAR text[INI_NUMBER_CHARS];
     DWORD value = fallback;
-    // The text is read and parsed here: "-1" must be -1 whatever the profile call makes of it.
-    if (GetPrivateProfileStringA(INI_SECTION, name, "", text, INI_NUMBER_CHARS, ini) > 0 &&
-        !ParseIniNumber(text, &value))
+    // The text is read and parsed here: "-1" must be -1 whatever the profile call makes of it. A
+    // text that fills the buffer was cut short, and its beginning is no number anyone wrote.
+    DWORD length = GetPrivateProfileStringA(INI_SECTION, name, "", text, INI_NUMBER_CHARS, ini);
+    if (length > 0 && (length >= INI_NUMBER_CHARS - 1 || !ParseIniNumber(text, &value)))
         return FALSE;
     DWORD stored = 0, size = sizeof(stored), type = 0;
     LONG status = RegQueryValueExA(productKey, name, NULL, &type, (LPBYTE)&stored, &size);

@@ -9,12 +9,16 @@ BOOL InstallDriverService(InstallerState *state) {
     SC_HANDLE manager = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
     if (manager == NULL)
         return FALSE;
-    SC_HANDLE service = OpenServiceA(manager, DRIVER_SERVICE_NAME_A, SERVICE_QUERY_STATUS);
+    SC_HANDLE service = OpenServiceA(manager, DRIVER_SERVICE_NAME_A, SERVICE_CHANGE_CONFIG);
     if (service != NULL) {
-        // There already: nothing to do.
+        // There already: nothing to do, unless an uninstall deleted it and it only waits to go at the
+        // next restart (its driver would be missing from then on). A change that changes nothing
+        // tells the two apart: a service marked for deletion takes none.
+        BOOL usable = ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                           NULL, NULL, NULL, NULL, NULL, NULL, NULL);
         CloseServiceHandle(service);
         CloseServiceHandle(manager);
-        return TRUE;
+        return usable;
     }
     CHAR binary[MAX_PATH];
     BOOL ok = lstrlenA(state->systemFolder) + lstrlenA("Drivers\\VKWPDX00.SYS") < MAX_PATH;

@@ -102,6 +102,29 @@ TEST_F(InstallerProgramTest, AnUpgradeOverAnOlderMonitorFinishesAtTheNextRestart
     winapi_sim::UnloadPortMonitor(monitor);
 }
 
+TEST_F(InstallerProgramTest, AnInstallFromALongFolderCopiesEveryFile) {
+    // Compressed files are expanded through LZ32, the others installed through the version library:
+    // both take at most 127 characters of path, fewer than this folder has.
+    PutInstallFolder({true, true, true});
+    const std::u16string folder =
+        u"C:\\Downloads from the VORTA support site\\VORTA YV Printer Port package for "
+        u"Windows NT 4.0\\Unpacked by the setup program when it first started on this "
+        u"computer";
+    ASSERT_GE(folder.size(), 150u);
+    std::filesystem::path host = winapi_sim::HostPath(folder);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::rename(winapi_sim::HostPath(u"C:\\VKSETUP"), host);
+
+    int status = std::system(("'" + (host / "VKWPIX00.EXE").string() + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SETUP_EXIT_CODE(SETUP_STATUS_CHANGED, SETUP_STEP_NONE));
+    for (const char16_t *name : {u"Drivers\\VKWPDX00.SYS", u"VKWPMX00.DLL", u"VKWPLX00.DLL", u"VKWPEX00.EXE",
+                                 u"VKWPSE00.DLL", u"VKWPHE.HLP"})
+        EXPECT_TRUE(Exists(kSystem + name)) << Utf8(name);
+    EXPECT_EQ(ReadBinary(kProductKey, u"PrtConfYV").size(), ProductLineTableFile().size() + 8);
+    EXPECT_EQ(ReadString(kLocalPort, u"Driver"), u"Vkwpmx00.DLL");
+}
+
 TEST_F(InstallerProgramTest, FailuresAreReportedWithTheirStep) {
     struct Case {
         const char *what;

@@ -135,8 +135,12 @@ TEST_F(InstallerStepsTest, AnOlderPackagesTableIsTakenOverFromTheLocalPortKeyWhe
 }
 
 TEST_F(InstallerStepsTest, SettingsThatAreNoNumbersOrAMissingTableFailTheStep) {
-    PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", "[IX00]\r\nPortAllocTOut=forever\r\n");
-    EXPECT_FALSE(UpdateProductKeyValues(&state_));
+    for (const char *setting : {"forever", "0x1F4", "500 ms", "00000000000000000000000000000000000500"}) {
+        SCOPED_TRACE(setting);
+        PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", std::string("[IX00]\r\nPortAllocTOut=") + setting + "\r\n");
+        EXPECT_FALSE(UpdateProductKeyValues(&state_));
+        EXPECT_FALSE(ValueExists(kProductKey, u"PortAllocTOut")) << "nothing is stored";
+    }
     PutFile(u"C:\\VKSETUP\\VKWPIX00.INI", "");
     ASSERT_TRUE(UpdateProductKeyValues(&state_)) << "a missing setting takes its default";
     EXPECT_EQ(ReadDword(kProductKey, u"PortAllocTOut"), 0xFFFFFFFFu);
@@ -184,6 +188,42 @@ TEST_F(InstallerStepsTest, AnOlderFileIsReplacedAtTheNextRestart) {
     EXPECT_EQ(Read(kSystem + u"VKWPMX00.DLL"), HostFile(VKWPMX00_PATH));
     EXPECT_EQ(Read(kSystem + u"VKWPHE.HLP"), "VORTA YV Printer Port help");
     EXPECT_FALSE(Exists(kSystem + u"VKWPMX00.001"));
+}
+
+TEST_F(InstallerStepsTest, ASecondInstallBeforeTheRestartComparesWithTheFileWaitingForIt) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "expanded" : "copied");
+        const std::u16string source = compressed ? u"C:\\VKSETUP\\VKWPHE.HL_" : u"C:\\VKSETUP\\VKWPHE.HLP";
+        for (const char16_t *name : {u"VKWPMX00.DLL", u"VKWPLX00.DLL", u"VKWPEX00.EXE", u"VKWPSE00.DLL",
+                                     u"VKWPHE.HLP", u"Drivers\\VKWPDX00.SYS"})
+            std::filesystem::remove(winapi_sim::HostPath(kSystem + name));
+        PutFile(kSystem + u"VKWPHE.HLP", "oldest help");
+        SetWriteTime(kSystem + u"VKWPHE.HLP", FILETIME{0, 0x01D00000});
+        PutInstallFolder({false, compressed});
+
+        // The first package's help waits for the restart; then an older package is installed.
+        SetWriteTime(source, Later(PackageTime(), 7200));
+        InstallerState first = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&first));
+        std::vector<std::u16string> waiting = winapi_sim::PendingFileRenames();
+        ASSERT_EQ(waiting.size(), 2u);
+        SetWriteTime(source, Later(PackageTime(), 3600));
+        InstallerState older = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&older));
+        EXPECT_FALSE(older.filesChanged);
+        EXPECT_EQ(winapi_sim::PendingFileRenames(), waiting);
+        EXPECT_FALSE(Exists(kSystem + u"VKWPHE.001")) << "its copy went again";
+
+        // A newer one still takes the place of the waiting file.
+        SetWriteTime(source, Later(PackageTime(), 9000));
+        InstallerState newer = Fresh();
+        ASSERT_TRUE(CopyPackageFiles(&newer));
+        EXPECT_TRUE(newer.filesChanged);
+        EXPECT_EQ(winapi_sim::PendingFileRenames().size(), 4u);
+        winapi_sim::RestartMachine();
+        FILETIME installed = WriteTime(kSystem + u"VKWPHE.HLP"), newest = Later(PackageTime(), 9000);
+        EXPECT_EQ(CompareFileTime(&installed, &newest), 0);
+    }
 }
 
 TEST_F(InstallerStepsTest, AFileThatCannotBeComparedFailsTheStep) {

@@ -1,10 +1,13 @@
 // The pure rules of the installer and uninstaller: the command line, the machine identifier, the
-// age of a stored ConfigBlob, the numbers of the settings file, the copy list's target names and
-// the wait for a service to stop.
+// age of a stored ConfigBlob, the numbers of the settings file, the copy list's target names, the
+// file a noted move brings to a target at the restart and the wait for a service to stop.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include <winapi_sim.h>
+#include <winapi_sim_machine.h>
 
 #include "command_line.h"
 #include "config_values.h"
@@ -73,7 +76,11 @@ TEST(SetupLogic, NumbersOfTheSettingsFile) {
         {"-1", TRUE, 0xFFFFFFFFu},
         {"1", TRUE, 1},
         {" 250", TRUE, 250},
-        {"30000 ms", TRUE, 30000},
+        {"30000 ", TRUE, 30000},
+        {"30000 ms", FALSE, 0},
+        {"0x1F4", FALSE, 0},
+        {"12.5", FALSE, 0},
+        {"1 2", FALSE, 0},
         {"+5", TRUE, 5},
         {"0", TRUE, 0},
         {"4294967295", TRUE, 0xFFFFFFFFu},
@@ -113,6 +120,57 @@ TEST(SetupLogic, TargetNamesOfTheCopyList) {
     EXPECT_FALSE(TargetNameFor(&kCopyList[4], "VKWPSE00.DLL", target, 5)) << "no room";
 }
 
+TEST(SetupLogic, TheFileWaitingForTheRestartToReplaceATarget) {
+    auto list = [](std::initializer_list<const char *> strings) {
+        std::string data;
+        for (const char *s : strings)
+            data += std::string(s) + '\0';
+        return data + '\0';
+    };
+    const char *target = "C:\\WINNT\\system32\\VKWPHE.HLP";
+    struct Case {
+        const char *what;
+        std::string data;
+        const char *waiting; // null: none
+    } cases[] = {
+        {"none", list({}), nullptr},
+        {"a move that may replace",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}),
+         "C:\\WINNT\\system32\\VKWPHE.000"},
+        {"a plain move, other case",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "\\??\\c:\\winnt\\SYSTEM32\\vkwphe.hlp"}),
+         "C:\\WINNT\\system32\\VKWPHE.000"},
+        {"the last of two, after a deletion",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP",
+               "\\??\\C:\\TEMP\\X.TMP", "", "\\??\\C:\\WINNT\\system32\\VKWPHE.001",
+               "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"}),
+         "C:\\WINNT\\system32\\VKWPHE.001"},
+        {"the target deleted or moved away",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPHE.HLP", "", "\\??\\C:\\WINNT\\system32\\VKWPHE.HLP",
+               "!\\??\\C:\\OLD\\VKWPHE.HLP"}),
+         nullptr},
+        {"another file's move",
+         list({"\\??\\C:\\WINNT\\system32\\VKWPMX00.000", "!\\??\\C:\\WINNT\\system32\\VKWPMX00.DLL"}),
+         nullptr},
+        {"a pair cut short",
+         std::string("\\??\\C:\\WINNT\\system32\\VKWPHE.000\0!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"),
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        char waiting[MAX_PATH] = "unchanged";
+        BOOL found = FindWaitingReplacement(c.data.data(), (DWORD)c.data.size(), target, waiting, MAX_PATH);
+        EXPECT_EQ(found, c.waiting != nullptr) << c.what;
+        if (c.waiting != nullptr) {
+            EXPECT_STREQ(waiting, c.waiting) << c.what;
+        }
+    }
+    std::string one =
+        list({"\\??\\C:\\WINNT\\system32\\VKWPHE.000", "!\\??\\C:\\WINNT\\system32\\VKWPHE.HLP"});
+    char small[8];
+    EXPECT_FALSE(FindWaitingReplacement(one.data(), (DWORD)one.size(), target, small, sizeof(small)))
+        << "no room";
+}
+
 TEST(SetupLogic, WaitingForAServiceToStop) {
     auto status = [](DWORD state, DWORD checkPoint, DWORD hint) {
         SERVICE_STATUS s = {};
@@ -134,6 +192,10 @@ TEST(SetupLogic, WaitingForAServiceToStop) {
         {"at least a second", 1, 0, {}, status(SERVICE_STOP_PENDING, 1, 2000), kServiceSleep, 1000},
         {"at most ten seconds", 2, 2000, status(SERVICE_STOP_PENDING, 1, 0),
          status(SERVICE_STOP_PENDING, 2, 600000), kServiceSleep, 10000},
+        {"the last pause ends at the limit", 2, 10000, status(SERVICE_STOP_PENDING, 1, 600000),
+         status(SERVICE_STOP_PENDING, 2, 600000), kServiceSleep, 5000},
+        {"less than a second left", 3, 14500, status(SERVICE_STOP_PENDING, 2, 3000),
+         status(SERVICE_STOP_PENDING, 3, 3000), kServiceSleep, 500},
         {"time is up", 5, 15000, status(SERVICE_STOP_PENDING, 4, 3000), status(SERVICE_STOP_PENDING, 5, 3000),
          kServiceTimedOut, 0},
         {"check point went down", 2, 1000, status(SERVICE_STOP_PENDING, 4, 3000),
@@ -157,6 +219,29 @@ TEST(SetupLogic, WaitingForAServiceToStop) {
             EXPECT_EQ(sleep, c.sleep) << c.what;
         }
     }
+}
+
+TEST(SetupLogic, AServiceThatNeverStopsIsWaitedForExactlyTheLimit) {
+    winapi_sim::ScopedRoot machine;
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, WSTR("Hung"), WSTR("Hung"), SERVICE_ALL_ACCESS,
+                                       SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                       WSTR("C:\\WINNT\\system32\\Drivers\\HUNG.SYS"), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    winapi_sim::SetServiceRunning(u"Hung");
+    // A wait hint of 100 s asks for pauses of 10 s: the second one would end 5 s after the limit.
+    winapi_sim::SetServiceBehaviour(u"Hung", {0, true, 100000});
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(WaitForServiceState(service, SERVICE_STOPPED, 15000));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+    EXPECT_EQ(GetTickCount() - start, 15000u);
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 } // namespace

@@ -141,6 +141,28 @@ TEST_F(UninstallerProgramTest, AServiceStoppingLongerThanFifteenSecondsIsLeftMar
     }
 }
 
+TEST_F(UninstallerProgramTest, AnInstallBeforeTheRestartFailsWhileTheDriverServiceIsGoingAway) {
+    // The driver does not stop: the uninstall deletes its service, which goes at the restart.
+    winapi_sim::SetServiceRunning(u"Vkwpdx00");
+    winapi_sim::SetServiceBehaviour(u"Vkwpdx00", {0, true, 3000});
+    EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
+    ASSERT_TRUE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+
+    // Installed again before that restart, the service would be gone after it.
+    InstallerRun early = RunInstallerForWindow();
+    EXPECT_EQ(early.reports,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_FAILED, SETUP_STEP_SERVICE}}));
+    EXPECT_TRUE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+
+    // After the restart the install makes the service again.
+    winapi_sim::RestartMachine();
+    InstallerRun after = RunInstallerForWindow();
+    EXPECT_EQ(after.reports,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{SETUP_STATUS_CHANGED, SETUP_STEP_NONE}}));
+    EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_STOPPED);
+    EXPECT_FALSE(winapi_sim::ServiceMarkedForDelete(u"Vkwpdx00"));
+}
+
 TEST_F(UninstallerProgramTest, AProductLineKeyWithAnotherProductStaysAndTheRestGoes) {
     HKEY other;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\VORTA\\YV-Mirth\\Another Product"), 0,
@@ -174,6 +196,46 @@ TEST_F(UninstallerProgramTest, ADriverValueThatCannotBeRestoredStopsBeforeAnythi
                             u"Nothing was removed."}));
     EXPECT_TRUE(KeyExists(kProductKey));
     EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_STOPPED);
+}
+
+TEST_F(UninstallerProgramTest,
+       ABackupThatCannotBeReadOrADriverValueNoLongerOursStopsBeforeAnythingIsRemoved) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::u16string, std::u16string>> values;
+    } cases[] = {
+        {"a backup longer than a driver name", {{u"Driver_YVBAK", std::u16string(300, u'x') + u".dll"}}},
+        {"another product took the Local Port over", {{u"Driver", u"theirs.dll"}}},
+        {"a driver value longer than a driver name", {{u"Driver", std::u16string(300, u'y')}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFromInstallFolder("VKWPIX00.EXE"); // installed again after the case before
+        for (const auto &v : c.values)
+            PutString(kLocalPort, v.first, v.second);
+        RegistrySnapshot before = TakeRegistrySnapshot();
+        EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
+        EXPECT_EQ(BoxTexts(),
+                  (std::vector<std::u16string>{
+                      kConfirm, u"The printer settings of the Local Port monitor could not be restored. "
+                                u"Nothing was removed."}));
+        EXPECT_EQ(Differences(before, TakeRegistrySnapshot()), std::vector<std::string>());
+        EXPECT_EQ(winapi_sim::ServiceState(u"Vkwpdx00"), (DWORD)SERVICE_STOPPED);
+        PutString(kLocalPort, u"Driver", u"Vkwpmx00.DLL");
+        PutString(kLocalPort, u"Driver_YVBAK", u"localmon.dll");
+    }
+}
+
+TEST_F(UninstallerProgramTest, TheBackupGoesBackIntoTheDriverValueThatStillNamesOurMonitor) {
+    // Another product wrapped the Local Port after us: it kept our name in Driver_ORG.
+    PutString(kLocalPort, u"Driver_ORG", u"VKWPMX00.dll");
+    PutString(kLocalPort, u"Driver", u"theirs.dll");
+    EXPECT_EQ(RunUninstaller({IDYES, IDOK}), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{kConfirm, kRemoved}));
+    EXPECT_EQ(ReadString(kLocalPort, u"Driver_ORG"), u"localmon.dll");
+    EXPECT_EQ(ReadString(kLocalPort, u"Driver"), u"theirs.dll");
+    EXPECT_FALSE(ValueExists(kLocalPort, u"Driver_YVBAK"));
+    EXPECT_FALSE(KeyExists(kProductKey));
 }
 
 TEST_F(UninstallerProgramTest, WithoutABackupTheDriverValuesStayAndTheKeysStillGo) {

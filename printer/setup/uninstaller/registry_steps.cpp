@@ -6,6 +6,10 @@
 
 #define DRIVER_VALUE_CHARS 260
 
+// The backup goes back only into the driver value the installer took over, and only while it
+// still names our monitor: a backup that cannot be read, or a value that another product has
+// taken over since, stops the uninstall before anything is removed, since the product keys must
+// stay for as long as the spooler loads our monitor.
 BOOL RestoreLocalPortMonitor(UninstallerState *state) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LOCAL_PORT_KEY_PATH_W, 0,
@@ -15,19 +19,27 @@ BOOL RestoreLocalPortMonitor(UninstallerState *state) {
     }
     WCHAR backup[DRIVER_VALUE_CHARS + 1];
     DWORD size = DRIVER_VALUE_CHARS * sizeof(WCHAR), type = 0;
-    if (RegQueryValueExW(key, DRIVER_BACKUP_VALUE_W, NULL, &type, (LPBYTE)backup, &size) != ERROR_SUCCESS) {
+    LONG status = RegQueryValueExW(key, DRIVER_BACKUP_VALUE_W, NULL, &type, (LPBYTE)backup, &size);
+    if (status == ERROR_FILE_NOT_FOUND) {
         RegCloseKey(key); // nothing was taken over (or it was given back already)
         return TRUE;
+    }
+    if (status != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        ShowUninstallMessage(state, IDS_UX_ERR_REGISTRY);
+        return FALSE;
     }
     backup[size / sizeof(WCHAR)] = 0;
     static const LPCWSTR kChain[DRIVER_VALUE_COUNT] = {DRIVER_VALUE_ORG2_W, DRIVER_VALUE_ORG_W,
                                                        DRIVER_VALUE_W};
     LPCWSTR name = NULL;
+    WCHAR current[DRIVER_VALUE_CHARS + 1];
     for (int i = 0; i < DRIVER_VALUE_COUNT && name == NULL; i++) {
-        DWORD found = 0;
-        LONG status = RegQueryValueExW(key, kChain[i], NULL, NULL, NULL, &found);
+        size = DRIVER_VALUE_CHARS * sizeof(WCHAR);
+        status = RegQueryValueExW(key, kChain[i], NULL, &type, (LPBYTE)current, &size);
         if (status == ERROR_SUCCESS) {
             name = kChain[i];
+            current[size / sizeof(WCHAR)] = 0;
         } else if (status != ERROR_FILE_NOT_FOUND) {
             RegCloseKey(key);
             ShowUninstallMessage(state, IDS_UX_ERR_REGISTRY);
@@ -38,7 +50,9 @@ BOOL RestoreLocalPortMonitor(UninstallerState *state) {
         RegCloseKey(key);
         return TRUE;
     }
-    if (RegSetValueExW(key, name, 0, REG_SZ, (const BYTE *)backup,
+    BOOL ours = (type == REG_SZ || type == REG_EXPAND_SZ) && lstrcmpiW(current, MONITOR_DRIVER_NAME_W) == 0;
+    if (!ours ||
+        RegSetValueExW(key, name, 0, REG_SZ, (const BYTE *)backup,
                        (DWORD)(lstrlenW(backup) + 1) * sizeof(WCHAR)) != ERROR_SUCCESS ||
         RegDeleteValueW(key, DRIVER_BACKUP_VALUE_W) != ERROR_SUCCESS) {
         RegCloseKey(key);

@@ -13,6 +13,9 @@ ServiceWaitStep NextServiceWait(const ServiceWaitRound *r, DWORD *sleepMs) {
         pause = 1000;
     if (pause > 10000)
         pause = 10000;
+    // The last pause ends at the limit, not after it.
+    if (pause > r->limit - r->elapsed)
+        pause = r->limit - r->elapsed;
     *sleepMs = pause;
     return kServiceSleep;
 }

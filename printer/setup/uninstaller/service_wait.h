@@ -1,6 +1,7 @@
 // The rule of waiting for a service to reach a state: the status is asked again and again, with
-// a pause of a tenth of the service's wait hint (at least 1 s, at most 10 s), until the state is
-// reached, the time is up, or a service that stays in one state reports a lower check point.
+// a pause of a tenth of the service's wait hint (at least 1 s, at most 10 s, and never beyond the
+// time limit), until the state is reached, the time is up, or a service that stays in one state
+// reports a lower check point.
 #pragma once
 
 #include <windows.h>

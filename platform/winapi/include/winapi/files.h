@@ -66,6 +66,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 
+// The short (8.3) form of an existing file's or folder's path: each component that is not an 8.3
+// name already is replaced by its short name (a trailing '\' stays). The length without the
+// terminator, or, when cchBuffer is too small, the size needed with it; 0 with
+// ERROR_FILE_NOT_FOUND when a component does not exist.
+DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
+
 // Copies a file with its last-write time; bFailIfExists: ERROR_FILE_EXISTS when the new name
 // is taken.
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);

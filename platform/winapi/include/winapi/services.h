@@ -48,6 +48,7 @@ typedef SC_HANDLE *LPSC_HANDLE;
 #define SERVICE_ERROR_NORMAL 0x00000001
 #define SERVICE_ERROR_SEVERE 0x00000002
 #define SERVICE_ERROR_CRITICAL 0x00000003
+#define SERVICE_NO_CHANGE 0xFFFFFFFF
 
 // States and controls.
 #define SERVICE_STOPPED 0x00000001
@@ -107,6 +108,16 @@ SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPC
                                 DWORD dwErrorControl, LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup,
                                 LPDWORD lpdwTagId, LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
                                 LPCWSTR lpPassword);
+// Needs SERVICE_CHANGE_CONFIG; SERVICE_NO_CHANGE (or a null text) keeps what the service has.
+// ERROR_SERVICE_MARKED_FOR_DELETE for a service that was deleted but has not gone yet.
+BOOL WINAPI ChangeServiceConfigA(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType,
+                                 DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR lpLoadOrderGroup,
+                                 LPDWORD lpdwTagId, LPCSTR lpDependencies, LPCSTR lpServiceStartName,
+                                 LPCSTR lpPassword, LPCSTR lpDisplayName);
+BOOL WINAPI ChangeServiceConfigW(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType,
+                                 DWORD dwErrorControl, LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup,
+                                 LPDWORD lpdwTagId, LPCWSTR lpDependencies, LPCWSTR lpServiceStartName,
+                                 LPCWSTR lpPassword, LPCWSTR lpDisplayName);
 // Needs SERVICE_QUERY_STATUS.
 BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus);
 // SERVICE_CONTROL_STOP needs SERVICE_STOP: ERROR_SERVICE_NOT_ACTIVE for a stopped service,

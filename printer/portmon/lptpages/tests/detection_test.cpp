@@ -23,6 +23,8 @@ struct Machine {
     const char *name;
     std::function<void(LptMachine &)> build;
     Port detected[3];
+    // What the monitor's start writes: its own "use DMA" bit beside the settings program's
+    // option, which keeps that program's default (2) as there was no value before.
     std::vector<std::string> pending;
 };
 
@@ -39,7 +41,7 @@ TEST(Detection, MachinesGiveTheirPortsAndPendingValues) {
              m.Controller(0, u"1", 0x278);
          },
          {kNone, {0x278, -1, -1, 0, LPTF_PNP_FIXED}, kNone},
-         {"CHG2_IOADDR=632", "CHG2_IRQ=-1", "CHG2_DMA=-1", "CHG2_DMAON=0", "CHG2_FLAGS=32"}},
+         {"CHG2_IOADDR=632", "CHG2_IRQ=-1", "CHG2_DMA=-1", "CHG2_DMAON=2", "CHG2_FLAGS=32"}},
         {"a controller without configuration data",
          [](LptMachine &) { winapi_sim::PutHardwareKey(kAdapters + u"\\0\\ParallelController\\0"); },
          {kNone, kNone, kNone},
@@ -57,21 +59,21 @@ TEST(Detection, MachinesGiveTheirPortsAndPendingValues) {
              m.PnpBios({ParallelNode(0x378, 0x0080, 0x08)});
          },
          {{0x378, 7, 3, 1, LPTF_PNP_FIXED}, kNone, kNone},
-         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=1", "CHG1_FLAGS=32"}},
+         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=3", "CHG1_FLAGS=32"}},
         {"a DMA channel above 3 cannot be used",
          [](LptMachine &m) {
              m.Controller(0, u"0", 0x378);
              m.PnpBios({ParallelNode(0x378, 0x0080, 0x20)});
          },
          {{0x378, 7, -1, 1, LPTF_PNP_FIXED | LPTF_PNP_DMA_UNUSABLE}, kNone, kNone},
-         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=-1", "CHG1_DMAON=0", "CHG1_FLAGS=32"}},
+         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=-1", "CHG1_DMAON=2", "CHG1_FLAGS=32"}},
         {"the PnP BIOS names another port only",
          [](LptMachine &m) {
              m.Controller(0, u"0", 0x378);
              m.PnpBios({ParallelNode(0x278, 0x0020, 0x01)});
          },
          {{0x378, -1, -1, 0, 0}, kNone, kNone},
-         {"CHG1_IOADDR=888", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=0", "CHG1_FLAGS=0"}},
+         {"CHG1_IOADDR=888", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=2", "CHG1_FLAGS=0"}},
         {"a PnP node the lookup cannot read",
          [](LptMachine &m) {
              m.Controller(0, u"0", 0x378);
@@ -80,7 +82,7 @@ TEST(Detection, MachinesGiveTheirPortsAndPendingValues) {
              m.PnpBios({node});
          },
          {{0x378, -1, -1, 0, LPTF_PNP_FIXED}, kNone, kNone},
-         {"CHG1_IOADDR=888", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=0", "CHG1_FLAGS=32"}},
+         {"CHG1_IOADDR=888", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=2", "CHG1_FLAGS=32"}},
         {"a later adapter's port replaces an earlier one's",
          [](LptMachine &m) {
              m.Controller(0, u"0", 0x3BC);
@@ -88,7 +90,7 @@ TEST(Detection, MachinesGiveTheirPortsAndPendingValues) {
              m.PnpBios({ParallelNode(0x378, 0x0080, 0x08)});
          },
          {{0x378, 7, 3, 1, LPTF_PNP_FIXED}, kNone, kNone},
-         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=1", "CHG1_FLAGS=32"}},
+         {"CHG1_IOADDR=888", "CHG1_IRQ=7", "CHG1_DMA=3", "CHG1_DMAON=3", "CHG1_FLAGS=32"}},
         {"three ports, two of them in the PnP BIOS",
          [](LptMachine &m) {
              m.Controller(0, u"0", 0x3BC);
@@ -97,9 +99,9 @@ TEST(Detection, MachinesGiveTheirPortsAndPendingValues) {
              m.PnpBios({ParallelNode(0x378, 0x0080, 0x08), ParallelNode(0x278, 0x0020, 0, false)});
          },
          {{0x3BC, -1, -1, 0, 0}, {0x378, 7, 3, 1, LPTF_PNP_FIXED}, {0x278, 5, -1, 0, LPTF_PNP_FIXED}},
-         {"CHG1_IOADDR=956", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=0", "CHG1_FLAGS=0", "CHG2_IOADDR=888",
-          "CHG2_IRQ=7", "CHG2_DMA=3", "CHG2_DMAON=1", "CHG2_FLAGS=32", "CHG3_IOADDR=632", "CHG3_IRQ=5",
-          "CHG3_DMA=-1", "CHG3_DMAON=0", "CHG3_FLAGS=32"}},
+         {"CHG1_IOADDR=956", "CHG1_IRQ=-1", "CHG1_DMA=-1", "CHG1_DMAON=2", "CHG1_FLAGS=0", "CHG2_IOADDR=888",
+          "CHG2_IRQ=7", "CHG2_DMA=3", "CHG2_DMAON=3", "CHG2_FLAGS=32", "CHG3_IOADDR=632", "CHG3_IRQ=5",
+          "CHG3_DMA=-1", "CHG3_DMAON=2", "CHG3_FLAGS=32"}},
     };
     for (const Machine &machine : machines) {
         SCOPED_TRACE(machine.name);

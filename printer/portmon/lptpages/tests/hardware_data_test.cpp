@@ -153,32 +153,37 @@ TEST(ControllerBase, TheLow16BitsOfTheFirstPortStart) {
     EXPECT_EQ(ControllerBaseFromConfigData(nullptr, 0), -1);
 }
 
-TEST(ResourceList, MatchesInterruptsAndChannelsOfEveryDescriptor) {
-    winapi_sim::FullResourceDescriptor first, second;
-    first.partials = {winapi_sim::PortResource(0x3F8, 8), winapi_sim::InterruptResource(4),
-                      winapi_sim::DmaResource(1)};
-    second.partials = {winapi_sim::InterruptResource(0x107), winapi_sim::DmaResource(3)};
-    std::vector<BYTE> list = winapi_sim::ResourceListBytes({first, second});
-    struct Case {
-        int irq, dma;
-        BOOL found;
-        WORD bits;
-    };
-    const Case cases[] = {
-        {7, -1, TRUE, CONFLICT_IRQ}, // the second descriptor's, by the level's low byte
-        {4, 3, TRUE, CONFLICT_IRQ | CONFLICT_DMA},
-        {-1, 1, TRUE, CONFLICT_DMA},
-        {5, 0, FALSE, 0},
-        {-1, -1, FALSE, 0},
-        {1, 4, FALSE, 0}, // an interrupt is not a channel, nor the other way round
-    };
-    for (const Case &c : cases) {
+// A search of the list for an IRQ and a DMA channel (-1: not searched) and what it finds.
+struct MatchCase {
+    int irq, dma;
+    BOOL found;
+    WORD bits;
+};
+
+void ExpectMatches(const std::vector<BYTE> &list, const std::vector<MatchCase> &cases) {
+    for (const MatchCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "irq " << c.irq << " dma " << c.dma);
         WORD conflicts = 0;
         EXPECT_EQ(MatchResourceList(list.data(), (DWORD)list.size(), CONFLICT_KEY(c.irq, c.dma), &conflicts),
                   c.found);
         EXPECT_EQ(conflicts, c.bits);
     }
+}
+
+TEST(ResourceList, MatchesInterruptsAndChannelsOfEveryDescriptor) {
+    winapi_sim::FullResourceDescriptor first, second;
+    first.partials = {winapi_sim::PortResource(0x3F8, 8), winapi_sim::InterruptResource(4),
+                      winapi_sim::DmaResource(1)};
+    second.partials = {winapi_sim::InterruptResource(0x107), winapi_sim::DmaResource(3)};
+    std::vector<BYTE> list = winapi_sim::ResourceListBytes({first, second});
+    ExpectMatches(list, {
+                            {7, -1, TRUE, CONFLICT_IRQ}, // the second descriptor's, by the level's low byte
+                            {4, 3, TRUE, CONFLICT_IRQ | CONFLICT_DMA},
+                            {-1, 1, TRUE, CONFLICT_DMA},
+                            {5, 0, FALSE, 0},
+                            {-1, -1, FALSE, 0},
+                            {1, 4, FALSE, 0}, // an interrupt is not a channel, nor the other way round
+                        });
     // Cut short: only what lies inside the data counts; bits already set stay.
     WORD conflicts = CONFLICT_DMA;
     EXPECT_FALSE(MatchResourceList(list.data(), (DWORD)list.size() - 16, CONFLICT_KEY(-1, 3), &conflicts));
@@ -188,6 +193,27 @@ TEST(ResourceList, MatchesInterruptsAndChannelsOfEveryDescriptor) {
     conflicts = 0;
     EXPECT_TRUE(MatchResourceList(lying.data(), (DWORD)lying.size(), CONFLICT_KEY(7, -1), &conflicts));
     EXPECT_FALSE(MatchResourceList(lying.data(), 3, CONFLICT_KEY(7, -1), &conflicts));
+}
+
+TEST(ResourceList, DeviceSpecificDataIsSkippedToTheNextDescriptor) {
+    // The first descriptor ends with device-specific data that, read as a descriptor, would
+    // claim IRQ 9; the second claims IRQ 7 and DMA channel 3.
+    winapi_sim::FullResourceDescriptor first, second;
+    std::vector<BYTE> lookalike(32, 0);
+    lookalike[12] = 1;                    // "one partial descriptor"
+    lookalike[16] = 2, lookalike[20] = 9; // "an interrupt at level 9"
+    first.partials = {winapi_sim::PortResource(0x378, 8), winapi_sim::DeviceSpecificResource(32)};
+    first.deviceSpecific = lookalike;
+    second.partials = {winapi_sim::InterruptResource(7), winapi_sim::DmaResource(3)};
+    std::vector<BYTE> list = winapi_sim::ResourceListBytes({first, second});
+    ExpectMatches(list, {{7, -1, TRUE, CONFLICT_IRQ}, {-1, 3, TRUE, CONFLICT_DMA}, {9, -1, FALSE, 0}});
+    // A data size past the end of the list (0xFFFFFFF0): nothing after it is read.
+    std::vector<BYTE> lying = list;
+    const size_t sizeField = 4 + 16 + 16 + 4; // after the count, a header, a partial, the type word
+    lying[sizeField] = 0xF0;
+    for (size_t i = 1; i < 4; i++)
+        lying[sizeField + i] = 0xFF;
+    ExpectMatches(lying, {{7, 3, FALSE, 0}});
 }
 
 TEST(ResourceList, RawListsAreSearchedTranslatedOnesAreNot) {

@@ -62,6 +62,8 @@ LptMachine::~LptMachine() {
         FreeSettingsState(s);
     if (language != nullptr)
         FreeLibrary(language);
+    if (dialogsOnly_ != nullptr)
+        FreeLibrary(dialogsOnly_);
     winapi_sim::ResetUser();
 }
 
@@ -132,10 +134,19 @@ std::vector<std::string> LptMachine::PendingValues() {
     return out;
 }
 
-LptSettingsState *LptMachine::State(const LptSheetVariant *variant) {
-    LptSettingsState *s = AllocSettingsState(variant, language, WSTR("VKWPHE.HLP"));
+LptSettingsState *LptMachine::State(const LptSheetVariant *variant, HMODULE library) {
+    LptSettingsState *s = AllocSettingsState(variant, library ? library : language, WSTR("VKWPHE.HLP"));
     states_.push_back(s);
     return s;
+}
+
+HMODULE LptMachine::DialogsOnlyLibrary() {
+    if (dialogsOnly_ == nullptr) {
+        winapi_sim::InstallModule(u"C:\\WINNT\\system32\\LPTDLGS.DLL", LPTDLGS_PATH);
+        dialogsOnly_ = LoadLibraryW(WSTR("C:\\WINNT\\system32\\LPTDLGS.DLL"));
+        EXPECT_NE(dialogsOnly_, nullptr);
+    }
+    return dialogsOnly_;
 }
 
 std::u16string Text(UINT id) {

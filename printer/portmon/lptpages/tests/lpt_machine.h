@@ -42,14 +42,17 @@ class LptMachine {
     // Every CHG%u_* value of the product key, as "CHG2_IRQ=7" lines in port and field order.
     std::vector<std::string> PendingValues();
 
-    // A sheet state with the language library, as one of the two programs makes it.
-    LptSettingsState *State(const LptSheetVariant *variant = &kMonitorSheet);
+    // A sheet state with the language library (or another), as one of the two programs makes it.
+    LptSettingsState *State(const LptSheetVariant *variant = &kMonitorSheet, HMODULE library = nullptr);
+    // A language library with the sheet's dialogs but none of its texts.
+    HMODULE DialogsOnlyLibrary();
 
     HMODULE language = nullptr;
 
   private:
     winapi_sim::ScopedRoot root_;
     std::vector<LptSettingsState *> states_;
+    HMODULE dialogsOnly_ = nullptr;
 };
 
 // The English texts the pages show.

@@ -9,6 +9,7 @@
 
 #include "lpt_list.h"
 #include "lpt_machine.h"
+#include "lpt_pages.h"
 
 namespace {
 
@@ -198,6 +199,64 @@ TEST(Sheet, TheValueInUseIsNotSearchedAndNoneTurnsDmaOff) {
     EXPECT_EQ(state->currentPorts[1].dmaOn, 0u);
     EXPECT_EQ(m.Get(u"CHG2_IRQ"), 0xFFFFFFFFu);
     EXPECT_EQ(m.Get(u"CHG2_DMAON"), 0u);
+}
+
+TEST(Sheet, NoneNeedsNoSearchAndTurnsDmaOffEvenWhenTheResourceMapCannotBeRead) {
+    struct Case {
+        int row, combo;
+        const char16_t *value;
+    };
+    for (const Case &c : {Case{1, IDC_IRQ_COMBO, u"CHG2_IRQ"}, Case{2, IDC_DMA_COMBO, u"CHG2_DMA"}}) {
+        SCOPED_TRACE(c.row);
+        LptMachine m;
+        PutPlainLpt2();
+        m.Claim(u"Loader\\Serial", u"\\Device\\Serial1.Raw", 4, -1);
+        LptSettingsState *state = m.State();
+        ASSERT_EQ(LoadAndReconcileSettings(state), 0u);
+        // Every search from here on fails: the resource map's keys cannot be read.
+        ResetRegistryCalls();
+        FailRegistryCall(RegistryCall::QueryInfo, 1, ERROR_ACCESS_DENIED);
+        ResetUser();
+        ScriptUser({SelectSheetPage(1), DoubleClickItem(IDC_RESOURCE_LIST, c.row), PickEntry(c.combo, 0),
+                    ClickButton(IDOK), TakeSnapshot(u"none"), ClickButton(IDOK)});
+        ShowLptSheet(state, nullptr);
+        EXPECT_EQ(UserStepsLeft(), 0u);
+        const WindowSnapshot none = Snap(u"none");
+        EXPECT_EQ(none.Find(IDC_DMA_CHECK)->check, BST_UNCHECKED);
+        EXPECT_FALSE(none.Find(IDC_DMA_CHECK)->enabled);
+        EXPECT_EQ(RegistryCalls(RegistryCall::QueryInfo), 0) << "none claims nothing to search for";
+        EXPECT_EQ(m.Get(c.value), 0xFFFFFFFFu);
+        EXPECT_EQ(m.Get(u"CHG2_DMAON"), 0u);
+    }
+}
+
+TEST(Sheet, WithoutTheQuestionsTextAConflictKeepsThePageUntilAnotherValueIsChosen) {
+    LptMachine m;
+    PutPlainLpt2();
+    m.Claim(u"Loader\\Serial", u"\\Device\\Serial1.Raw", 5, -1);
+    LptSettingsState *state = m.State(&kMonitorSheet, m.DialogsOnlyLibrary());
+    ASSERT_EQ(LoadAndReconcileSettings(state), 0u);
+    ResetUser();
+    // The box shown instead of the question has nothing to say yes with.
+    EXPECT_EQ(AskYesNoById(state, nullptr, IDS_CONFIRM_CONFLICT, IDS_MESSAGE_CAPTION), IDNO);
+    ResetUser();
+    ScriptUser({SelectSheetPage(1), DoubleClickItem(IDC_RESOURCE_LIST, 1), PickEntry(IDC_IRQ_COMBO, 1),
+                ClickButton(IDOK), SelectSheetPage(0), AnswerMessageBox(IDYES), TakeSnapshot(u"stayed"),
+                DoubleClickItem(IDC_RESOURCE_LIST, 1), PickEntry(IDC_IRQ_COMBO, 2), ClickButton(IDOK),
+                SelectSheetPage(0), TakeSnapshot(u"left"), ClickButton(IDOK)});
+    ShowLptSheet(state, nullptr);
+    EXPECT_EQ(UserStepsLeft(), 0u);
+    EXPECT_EQ(Snap(u"stayed").page, u"LPT2");
+    EXPECT_EQ(Snap(u"left").templateId, IDD_GENERAL_PAGE);
+    EXPECT_EQ(IgnoredSteps().size(), 1u) << "the box has no Yes button";
+    // The warning before each change and the question, each as the box that says texts are missing.
+    ASSERT_EQ(MessageBoxes().size(), 3u);
+    for (const MessageBoxRecord &b : MessageBoxes()) {
+        EXPECT_EQ(b.text, u"Error. LoadString");
+        EXPECT_EQ(b.caption, u"VORTA Printer Port");
+        EXPECT_EQ(b.type, (UINT)(MB_OK | MB_ICONWARNING));
+    }
+    EXPECT_EQ(m.Get(u"CHG2_IRQ"), 7u);
 }
 
 TEST(Sheet, CancelKeepsOnlyWhatTheStartWrote) {

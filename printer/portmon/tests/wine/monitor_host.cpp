@@ -2,10 +2,11 @@
 // placed in the system folder with VKWPLX00 (where the installer puts them), it refuses to load
 // while the product key is missing; its two exports stand at their ordinals and its own strings
 // read; with the printer tables written it loads, InitializePrintMonitor builds the port list
-// from win.ini [ports] and hands over the NT 4.0 table, through which EnumPorts answers and jobs
-// go to FILE: and to a file port. The spooler gives the monitors it loads its router
-// (SPOOLSS.DLL); this host stands in for the spooler, so its own router stands beside it. And
-// the English language library the monitor loads from the system folder.
+// from win.ini [ports] and hands over the NT 4.0 table, through which EnumPorts answers, jobs
+// go to FILE: and to a file port, and DeletePort takes a port out again. The spooler gives the
+// monitors it loads its router (SPOOLSS.DLL); this host stands in for the spooler, so its own
+// router stands beside it. And the English language library the monitor loads from the system
+// folder.
 //
 // Run as: vkwpmx00_host VKWPMX00.DLL VKWPLX00.DLL VKWPSE00.DLL   (Windows paths)
 #include <windows.h>
@@ -181,6 +182,15 @@ void DriveMonitor(HMODULE module) {
           "the jobs leave no record behind");
     DeleteFileW(output.c_str());
     DeleteFileW(filePort.c_str());
+
+    SetLastError(0);
+    Check(!m.pfnDeletePort(nullptr, nullptr, nullptr) && GetLastError() == ERROR_INVALID_PARAMETER,
+          "DeletePort without a name: ERROR_INVALID_PARAMETER");
+    WCHAR value[8];
+    Check(m.pfnDeletePort(nullptr, nullptr, (LPWSTR)filePort.c_str()) &&
+              ListedPorts(m, &after1, &after2).size() == 1 &&
+              GetProfileStringW(L"ports", filePort.c_str(), L"gone", value, 8) == 4,
+          "DeletePort takes the file port out of the list and win.ini [ports]");
 }
 
 } // namespace
