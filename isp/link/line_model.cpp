@@ -16,8 +16,7 @@ int64_t monotonic_ns() {
 }
 
 void sleep_until_ns(int64_t at_ns) {
-    constexpr int64_t kSpinNs = 150000;
-    const int64_t wake = at_ns - kSpinNs;
+    const int64_t wake = at_ns - kSleepSpinUs * 1000;
     if (wake > monotonic_ns()) {
         const timespec t{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {

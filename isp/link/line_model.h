@@ -18,9 +18,13 @@ namespace isp {
 
 // The monotonic clock in nanoseconds.
 int64_t monotonic_ns();
-// Sleeps until `at_ns` on that clock and spins over the last stretch, so that it ends within a
-// microsecond or two of the deadline instead of a thread wake-up (tens of microseconds) after it:
-// line times at the fast rates are of that order. For the line model and the simulated peers.
+// A thread's sleep may end this late (timer slack and the wake-up, tens of microseconds, more on a
+// busy machine): sleep_until_ns spins over this last stretch.
+inline constexpr int64_t kSleepSpinUs = 150;
+// Sleeps until kSleepSpinUs before `at_ns` on that clock and spins over the rest, so that it ends
+// within a microsecond or two of the deadline instead of a thread wake-up after it: line times at
+// the fast rates are of that order. For the line model, the simulated peers and the tool's wait
+// for its output queue.
 void sleep_until_ns(int64_t at_ns);
 
 class LineModel {

@@ -10,6 +10,16 @@ int64_t line_time_us(int64_t bytes, int baud) {
     return bytes * kLineBitsPerByte * 1000000 / baud;
 }
 
+QueueWaitPlan plan_queue_wait(int64_t left_us, const QueueWaitLimits &limits) {
+    QueueWaitPlan plan;
+    const int64_t nap_ms = (left_us - limits.nap_margin_us) / 1000;
+    if (nap_ms >= 1)
+        plan.nap_ms = std::min(nap_ms, limits.longest_nap_ms);
+    else if (left_us > limits.sleep_slack_us)
+        plan.sleep_us = left_us - limits.sleep_slack_us;
+    return plan;
+}
+
 int64_t LineQueue::byte_ns() const {
     return int64_t{kLineBitsPerByte} * 1000000000 / baud_;
 }

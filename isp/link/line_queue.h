@@ -16,6 +16,23 @@ inline constexpr int kLineBitsPerByte = 10;
 // Time `bytes` bytes need on a line at `baud`, in microseconds (0 for a rate that is not positive).
 int64_t line_time_us(int64_t bytes, int baud);
 
+// How the tool's wait for an empty output queue passes `left_us`, the time until the queue is
+// expected to have drained (line_time_us of its count, read right after a byte was handed over).
+// The event loop's timers count whole milliseconds and may fire late, so a nap there ends
+// `nap_margin_us` before the drain and lasts at most `longest_nap_ms`. Below that the thread sleeps
+// (sleep_until_ns), which may wake up to `sleep_slack_us` late and so spins over that last stretch:
+// a byte goes out as soon as the line is free, yet the thread does not hold a core while it waits.
+struct QueueWaitLimits {
+    int64_t nap_margin_us;
+    int64_t longest_nap_ms;
+    int64_t sleep_slack_us;
+};
+struct QueueWaitPlan {
+    int64_t nap_ms = 0;   // nap this long in the event loop (events are delivered), then plan again
+    int64_t sleep_us = 0; // else the time asleep before the final spin; 0: only spin
+};
+QueueWaitPlan plan_queue_wait(int64_t left_us, const QueueWaitLimits &limits);
+
 class LineQueue {
   public:
     void set_baud(int baud) { baud_ = baud > 0 ? baud : 1; }

@@ -28,9 +28,10 @@ inline constexpr int kBeepPauseMs = 150;          // Timer_beep: beeps of beep_t
 inline constexpr int kDeferredUnloadMs = 500;     // TimerUnload: a close unloads after the Stop ran
 
 // ---- The output-queue wait (window/waits.cpp) ---------------------------------------------------
-// A byte leaves a UART in tens of microseconds (87 us at 115200 baud), far below a timer's
-// resolution: the last stretch of a queue is spun over, only the rest is slept on a timer.
-inline constexpr int64_t kQueueSpinWindowUs = 2000;
+// A byte leaves a UART in about a millisecond at 9600 baud and 87 us at 115200, below the event
+// loop's timer resolution: a long queue is napped on in the event loop until this long before it
+// drains, the rest is slept without a timer and its last stretch spun over (link/line_queue.h).
+inline constexpr int64_t kQueueNapMarginUs = 2000;
 // Events are delivered when the wait starts and this often while it spins.
 inline constexpr int64_t kQueueEventsEveryUs = 500;
 // The longest single nap; the queue count is read again after it.

@@ -2,12 +2,14 @@
 // until the timer has stopped, a flag has changed, or the window is closing.
 #include "window/frmMain.h"
 
+#include "link/line_model.h"
+#include "link/line_queue.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace isp {
 
@@ -74,29 +76,44 @@ void frmMain::wait_on_flag_timer(int ms) {
 }
 
 void frmMain::wait_output_queue(const Flag *stop) {
-    using Clock = std::chrono::steady_clock;
-    // A byte leaves a UART in tens of microseconds (87 us at 115200 baud), far below any timer's
-    // resolution: sleeping on a timer for it would cost a whole tick per byte. Events are delivered
-    // when the wait starts (a byte was just handed over, so the queue is at its fullest) and every
-    // half millisecond after: seldom enough not to be busy when it drains.
-    constexpr auto kEventsEvery = std::chrono::microseconds(timing::kQueueEventsEveryUs);
+    // Bytes leave at the line rate, one a millisecond at 9600 baud and one every 87 us at 115200,
+    // below the event loop's timer resolution. While the queue is long the wait naps in the event
+    // loop; then it sleeps until shortly before the queue is expected to drain and spins only over
+    // the stretch a sleep cannot hit, so the next byte goes out as soon as the line is free without
+    // the thread holding a core meanwhile. Events are delivered when the wait starts (a byte was
+    // just handed over) and every half millisecond while it spins.
+    const QueueWaitLimits limits{timing::kQueueNapMarginUs, timing::kQueueLongestNapMs, kSleepSpinUs};
+    constexpr int64_t kEventsEveryNs = timing::kQueueEventsEveryUs * 1000;
     const auto ended = [&] { return unloading || (stop != nullptr && *stop != 0); };
-    Clock::time_point last_events{};
+    // Every sender waits right after handing a byte over: the head byte has only just started, so
+    // the whole count is still to cross the line.
+    int64_t drained_ns = monotonic_ns() + MSComm1->output_queue_us() * 1000;
+    int64_t last_events_ns = monotonic_ns() - kEventsEveryNs;
     while (!ended() && MSComm1->OutBufferCount() != 0) {
-        const int64_t nap_ms = (MSComm1->output_queue_us() - timing::kQueueSpinWindowUs) / 1000;
-        if (nap_ms >= 1) {
+        const int64_t now_ns = monotonic_ns();
+        if (now_ns - last_events_ns >= kEventsEveryNs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            last_events_ns = now_ns;
+            continue;
+        }
+        if (now_ns >= drained_ns) {
+            // Still bytes after the expected drain (a line slower than its settings): the head byte
+            // may be almost out, so only the bytes behind it are counted from now.
+            const int64_t behind_us = MSComm1->output_queue_us() - line_time_us(1, MSComm1->baud());
+            drained_ns = now_ns + std::max<int64_t>(behind_us, 0) * 1000;
+        }
+        const QueueWaitPlan plan = plan_queue_wait((drained_ns - now_ns) / 1000, limits);
+        if (plan.nap_ms > 0) {
             QTimer nap;
             nap.setSingleShot(true);
             nap.setTimerType(Qt::PreciseTimer);
-            nap.start(static_cast<int>(std::min<int64_t>(nap_ms, timing::kQueueLongestNapMs)));
+            nap.start(static_cast<int>(plan.nap_ms));
             while (nap.isActive() && !ended())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            continue;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now - last_events >= kEventsEvery) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            last_events = now;
+            last_events_ns = monotonic_ns();
+        } else if (plan.sleep_us > 0) {
+            // Asleep for plan.sleep_us; the helper spins over its last stretch to the drain.
+            sleep_until_ns(drained_ns);
         }
     }
 }

@@ -2,7 +2,9 @@
 // drains at the line rate and reports its count as a driver does; the chip takes its own time to
 // answer and its answers their wire time), at 115200 and at 9600 baud. For each rate it prints the
 // measured time of the programming against the time it needs: the program frames and the chip's
-// answers on the wire, the chip's own work and the pauses the paced bytes must keep.
+// answers on the wire, the chip's own work and the pauses the paced bytes must keep, and the CPU
+// time the tool's thread spent over that wall time (its share of one core: the waits between
+// bytes should sleep, only the paced pauses and the last stretch of each byte spin).
 // Each rate is run three times and the fastest run is printed: a busy machine can only add time.
 // Run by hand: isp_bench_download_64k [baud ...]   (default: 115200 9600)
 #include "image/model_table.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -24,9 +27,17 @@ struct Run {
     bool ok = false;
     int baud = 0;
     size_t frames = 0, bytes = 0;
-    double wire = 0, work = 0, pauses = 0, measured = 0;
+    double wire = 0, work = 0, pauses = 0, measured = 0, cpu = 0;
     double needed() const { return wire + work + pauses; }
+    double cpu_share() const { return measured > 0 ? cpu / measured : 0.0; }
 };
+
+// CPU time of the calling thread (the tool's one thread), in seconds.
+double thread_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // One 64 KB download at `max_baud`.
 Run run_at(int max_baud) {
@@ -75,10 +86,12 @@ Run run_at(int max_baud) {
     const size_t frames_before = chip.framesOfKind(peers::kProgramFrame).size();
     const double wire_before = chip.wireSeconds();
     const double work_before = chip.workSeconds();
+    const double cpu0 = thread_cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     window->scale_progress_bar(0, 0xFFFF);
     const int16_t result = window->program_range(false, window->code_buffer.data(), 0, 0xFFFF);
     const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.cpu = thread_cpu_seconds() - cpu0;
 
     const auto frames = chip.framesOfKind(peers::kProgramFrame);
     for (size_t i = frames_before; i < frames.size(); ++i)
@@ -119,10 +132,10 @@ int main(int argc, char **argv) {
                 best = run;
         }
         std::printf("%6d baud: 64 KB %s, %zu frames (%zu bytes); wire %.2f s, chip %.2f s, pauses %.2f s; "
-                    "needed %.2f s, measured %.2f s, ratio %.2f\n",
+                    "needed %.2f s, measured %.2f s, ratio %.2f; tool thread CPU %.2f s, CPU share %.2f\n",
                     best.baud, best.ok ? "programmed and verified" : "FAILED", best.frames, best.bytes,
                     best.wire, best.work, best.pauses, best.needed(), best.measured,
-                    best.needed() > 0 ? best.measured / best.needed() : 0.0);
+                    best.needed() > 0 ? best.measured / best.needed() : 0.0, best.cpu, best.cpu_share());
         std::fflush(stdout);
     }
     return ok ? 0 : 1;

@@ -2,6 +2,9 @@
 // the count until their stop bit has left.
 #include "link/line_queue.h"
 
+#include "link/line_model.h"
+#include "link/timing.h"
+
 #include <gtest/gtest.h>
 
 using namespace isp;
@@ -50,6 +53,40 @@ TEST(LineQueue, FarEndGetsTheBytesThatLeftInOrder) {
     EXPECT_FALSE(q.next_leaves_ns().has_value());
     q.push(frame, 1, 31 * kMs);
     EXPECT_EQ(q.drained_at_ns(), 41 * kMs);
+}
+
+TEST(LineQueue, QueueWaitSleepsUntilShortlyBeforeTheDrain) {
+    // The tool's own limits: naps in the event loop end 2 ms before the drain, a sleep ends where
+    // the sleep helper starts to spin.
+    const QueueWaitLimits limits{timing::kQueueNapMarginUs, timing::kQueueLongestNapMs, kSleepSpinUs};
+    ASSERT_EQ(limits.nap_margin_us, 2000);
+    ASSERT_EQ(limits.longest_nap_ms, 1000);
+    ASSERT_EQ(limits.sleep_slack_us, 150);
+    struct Case {
+        int64_t left_us;
+        int64_t nap_ms, sleep_us;
+    } cases[] = {
+        // One byte just handed over at 9600 baud: most of its millisecond is slept, not spun.
+        {line_time_us(1, 9600), 0, 1041 - 150},
+        {line_time_us(1, 4800), 0, 2083 - 150},
+        // At 115200 a byte is shorter than a sleep can hit: spin.
+        {line_time_us(1, 115200), 0, 0},
+        {150, 0, 0},
+        {151, 0, 1},
+        {0, 0, 0},
+        {-40, 0, 0}, // the drain is overdue: spin on the count
+        // Long queues nap in the event loop in whole milliseconds, then plan again.
+        {2999, 0, 2849},
+        {3000, 1, 0},
+        {line_time_us(2, 1200), 14, 0},
+        {line_time_us(140, 9600), 143, 0},
+        {10000000, 1000, 0},
+    };
+    for (const Case &c : cases) {
+        const QueueWaitPlan plan = plan_queue_wait(c.left_us, limits);
+        EXPECT_EQ(plan.nap_ms, c.nap_ms) << c.left_us;
+        EXPECT_EQ(plan.sleep_us, c.sleep_us) << c.left_us;
+    }
 }
 
 } // namespace

@@ -88,6 +88,22 @@ TEST_F(PortProcedures, SendersWaitForTheQueueToDrain) {
     EXPECT_LT(std::chrono::steady_clock::now() - t2, 450ms);
 }
 
+TEST_F(PortProcedures, AQueueShorterThanATimerTickIsWaitedOut) {
+    // Bytes a millisecond apart (9600 baud) are below the event loop's timers: the wait sleeps
+    // through most of each byte, yet it ends only once the queue is empty.
+    w->MSComm1->use_line_model(true);
+    ASSERT_EQ(w->MSComm1->setSettings("9600,n,8,1"), 0);
+    ASSERT_EQ(w->open_port(), 0);
+    for (int n : {1, 2}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(w->MSComm1->Output(QByteArray(n, '\x55')), 0);
+        w->wait_output_queue(&w->stop_requested);
+        EXPECT_EQ(w->MSComm1->OutBufferCount(), 0) << n;
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, n * 1041us) << n;
+    }
+    EXPECT_EQ(pty.readExactly(3, 2000ms), (Bytes{0x55, 0x55, 0x55}));
+}
+
 // CPU time of the calling thread: a busy loop costs the same whatever else the machine runs.
 double thread_cpu_ms() {
     timespec ts{};
