@@ -321,8 +321,8 @@ TEST(ServiceManager, OnlyAdministratorsAndSystemGetAllAccess) {
         else
             EXPECT_TRUE(CloseServiceHandle(all));
         // Everyone may connect and list the services.
-        SC_HANDLE connect =
-            OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+        SC_HANDLE connect = OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW,
+                                           SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
         ASSERT_NE(connect, nullptr);
         EXPECT_TRUE(CloseServiceHandle(connect));
         EXPECT_FALSE(CloseServiceHandle(connect));
