@@ -71,6 +71,29 @@ void RemoveTree(const WText &folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// Deletes a registry key of an earlier run of this area with its subkeys. NT 4.0 deletes only
+// keys without subkeys, so the tree is taken down from its leaves.
+LSTATUS RemoveKeyTree(HKEY parent, const WText &path) {
+    HKEY key;
+    LSTATUS status = RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ | KEY_WRITE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    WCHAR name[256];
+    DWORD length = 256;
+    // Always the first subkey: the one before it is gone by then.
+    while (RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        status = RemoveKeyTree(key, name);
+        if (status != ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return status;
+        }
+        length = 256;
+    }
+    RegCloseKey(key);
+    return RegDeleteKeyW(parent, path.c_str());
+}
+
 bool PrepareMachine() {
     RemoveTree(ScratchFolder());
     CreateDirectoryW(L"C:\\qvxconf", nullptr);
@@ -79,7 +102,7 @@ bool PrepareMachine() {
                      Utf8(ScratchFolder()).c_str(), GetLastError());
         return false;
     }
-    LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, ScratchKey().c_str());
+    LSTATUS status = RemoveKeyTree(HKEY_CURRENT_USER, ScratchKey());
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
         std::fprintf(stderr, "cannot clear the scratch key (error %ld)\n", static_cast<long>(status));
         return false;
