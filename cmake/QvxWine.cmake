@@ -1,7 +1,8 @@
 # Windows programs of the Windows build run under wine: 32-bit, headless, silent but for the
 # loader's errors (WINEDEBUG=-all,err+module: a missing DLL or import is named), in a prefix of
-# the build tree's own (build/windows/wineprefix). Wine serves only as a runner of
-# our binaries, a Win32 implementation to check the deliverables and our Windows layer against.
+# the build's own beside the build tree (build/windows-wine/prefix), so that the Windows build tree
+# holds only our own binaries and never wine's. Wine serves only as a runner of our binaries, a
+# Win32 implementation to check the deliverables and our Windows layer against.
 #
 # qvx_add_wine_test(NAME name COMMAND target-or-program [args...] [ENVIRONMENT var=value...]
 #                   [TIMEOUT seconds] [RESOURCE_LOCK name])
@@ -18,7 +19,9 @@
 # qvx_wine_path(out path)
 #   The Windows name of a host path (Z:\...), for arguments the program opens.
 
-set(QVX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# Every wine prefix of the build lives here (the tests' shared one and the setup runs' own).
+set(QVX_WINE_DIR ${CMAKE_BINARY_DIR}-wine)
+set(QVX_WINE_PREFIX ${QVX_WINE_DIR}/prefix)
 find_program(QVX_WINE NAMES wine)
 set(QVX_WINE_ENVIRONMENT WINEPREFIX=${QVX_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all,err+module
                          "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY= LC_ALL=en_US.UTF-8)

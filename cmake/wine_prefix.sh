@@ -8,6 +8,7 @@ prefix=$1
 ready=$prefix/.qvx-prefix-ready
 [ -f "$ready" ] && exit 0
 rm -rf "$prefix"
+mkdir -p "$(dirname "$prefix")"
 export WINEPREFIX=$prefix
 wineboot --init
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
